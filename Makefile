@@ -1,0 +1,26 @@
+# Two set-up commands: `make run` builds and starts the engine, `make test` builds and runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build run test test-slow clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@$(BUILD)/corvane_x64
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -L fast
+
+test-slow: build
+	cd $(BUILD) && ctest --output-on-failure -L slow
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,39 @@
+#include "platform/platform.h"
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+int64_t platform_wall_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+double platform_cpu_seconds() { return double(clock()) / CLOCKS_PER_SEC; }
+
+bool input_pending() {
+    // Input already pulled into the C library's buffer would never show on the descriptor.
+#if defined(__GLIBC__)
+    if (stdin->_IO_read_ptr < stdin->_IO_read_end) return true;
+#endif
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0) return false;
+    return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+}
+
+void* platform_library_open(const char* name) { return dlopen(name, RTLD_NOW); }
+
+void* platform_library_symbol(void* library, const char* name) {
+    return library ? dlsym(library, name) : nullptr;
+}
+
+void platform_random_seed(unsigned seed) { srand(seed); }
+
+int platform_random15() { return rand() & 0x7fff; }
