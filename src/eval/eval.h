@@ -88,8 +88,8 @@ extern const int rook_pawn_adjust[17];
 void material_params_read();
 void material_table_init();
 void material_table_clear();
-void material_probe(const Board& board, MaterialFacts& facts);
-void material_compute(const Board& board, MaterialFacts& facts);
+void material_probe(const Board* board, MaterialFacts* facts);
+void material_compute(const Board* board, MaterialFacts* facts);
 
 // ---- pawns ----
 // Rows below are relative rows (frame row XOR rank_flip[c], 4..11); the masks
@@ -136,17 +136,17 @@ extern PawnTable pawn_table;
 void pawn_params_read();
 void pawn_table_init();
 void pawn_table_clear();
-void pawn_probe(const Board& board, PawnFacts& facts);
-void pawn_compute(const Board& board, PawnFacts& facts);
+void pawn_probe(const Board* board, PawnFacts* facts);
+void pawn_compute(const Board* board, PawnFacts* facts);
 
 // ---- piece-square tables ----
-// Fills the Board's piece-square table from the options; the board routines
+// Fills piece_square_table (board.h) from the options; the board routines
 // keep the sums of its values.
 void pst_build();
 
 // ---- the driver ----
-// Static score for the side to move. Writes only board.lazy_eval_margin.
-int evaluate(Board& board, int alpha, bool lazy_allowed, bool in_check);
+// Static score for the side to move. Writes only board->lazy_eval_margin.
+int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
 
 // ---- terms of the full evaluation (pieces, king, passed pawns, patterns,
 // draw recogniser, bitbases) ----
