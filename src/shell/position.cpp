@@ -6,22 +6,9 @@
 
 static const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// A long game must never run the key history full, and the search needs room on top of it.
-// Repetition look-ups never go back further than the halfmove clock, and any clock past 101
-// already scores a draw, so the older keys can go.
-static void trim_game_history(Board* board) {
-    const int trim_at = 2048;
-    const int keep = 128;
-    if (board->history_count < trim_at) return;
-    if (board->fifty > 101) board->fifty = 101;
-    memmove(board->key_history, board->key_history + board->history_count - keep,
-            keep * sizeof board->key_history[0]);
-    board->history_count = keep;
-}
-
 static bool move_is_legal(Board* board, Move move) {
     MoveList list;
-    generate_legal(board, &list);
+    generate_legal(&list, board);
     for (int i = 0; i < list.count; i++)
         if (list.moves[i] == move) return true;
     return false;
@@ -66,7 +53,7 @@ void parse_position_args(const char* line) {
             return;
         }
         make_move(&game_board, move, &undo);
-        trim_game_history(&game_board);
+        board_history_trim(&game_board);  // a game of any length fits the key history
         p += n;
     }
 }
