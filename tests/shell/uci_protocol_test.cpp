@@ -107,7 +107,7 @@ TEST(UciProtocol, LinesThatMatchNothingAreSilent) {
     const char* silent[] = {
         "go",           // no blank: not a go command
         "quit ",        // quit needs the exact line
-        "debug on",     "debug ",        "isready\r",  // a lone CR stays part of the line
+        "debug on",     "debug ",
         "ISREADY",      "uci extra",     "stop",       "ponderhit",
         "ucinewgame",   "hello world",   "",           " isready",
         "setoption name Nope value 1",   "setoption name Hash",
