@@ -202,7 +202,7 @@ TEST_F(BookTest, CastlingEntriesArePlayedAsCastling) {
         // Without the right, the entry is no move of this position.
         {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w Qkq - 0 1", "e1h1", ""},
         // A queen on e1 taking its own rook's square is nothing either.
-        {"4k3/8/8/8/8/8/8/K3Q2R w - - 0 1", "e1h1", ""},
+        {"4k3/4p3/8/8/8/8/8/K3Q2R w - - 0 1", "e1h1", ""},
     };
     for (const Case& c : cases) {
         Board board = board_of(c.fen);
@@ -277,7 +277,11 @@ TEST_F(BookTest, HostileFilesNeitherCrashNorHang) {
 
 TEST_F(BookTest, BookShrunkBehindTheEnginesBackIsFatal) {
     Board board = board_of(START_FEN);
-    std::string path = make_book("shrunk", {{1, 1, 1}, {board.key, book_code("e2e4"), 1}});
+    // Large enough that the entries read lie outside what the C library buffered at the open.
+    std::vector<TestBookEntry> entries;
+    for (uint64_t k = 0; k < 999; k++) entries.push_back({k, 1, 1});
+    entries.push_back({board.key, book_code("e2e4"), 1});
+    std::string path = make_book("shrunk", entries);
     open_book(path);
     ASSERT_EQ(truncate(path.c_str(), 0), 0);
     EXPECT_EXIT(book_pick_move(&board), ::testing::ExitedWithCode(1),
