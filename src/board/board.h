@@ -1,0 +1,288 @@
+// Board and moves: the position record, FEN reading, position keys, the move code,
+// attack tables and tests, move generation, make/unmake, legality and static exchange.
+#pragma once
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Squares: a 16 x 16 frame; the board is columns 4..11, rows 4..11 (a1 = 68, h8 = 187).
+// ---------------------------------------------------------------------------
+constexpr int WHITE = 0;
+constexpr int BLACK = 1;
+
+constexpr int square_make(int file, int rank) { return 16 * (rank + 4) + (file + 4); }
+constexpr int square_column(int sq) { return sq & 15; }
+constexpr int square_row(int sq) { return sq >> 4; }
+constexpr int square_file(int sq) { return (sq & 15) - 4; }   // 0..7 for a..h
+constexpr int square_rank(int sq) { return (sq >> 4) - 4; }   // 0..7 for 1..8
+constexpr bool square_on_board(int sq) { return ((sq - 68) & ~0x77) == 0; }
+inline int file_from_char(char c) { return c - 93; }  // letter to column, unchecked
+inline int rank_from_char(char c) { return c - 45; }  // digit to row, unchecked
+
+enum : int {
+    SQ_A1 = 68, SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_H1,
+    SQ_A2 = 84, SQ_B2, SQ_C2, SQ_D2, SQ_E2, SQ_F2, SQ_G2, SQ_H2,
+    SQ_A3 = 100, SQ_B3, SQ_C3, SQ_D3, SQ_E3, SQ_F3, SQ_G3, SQ_H3,
+    SQ_A4 = 116, SQ_B4, SQ_C4, SQ_D4, SQ_E4, SQ_F4, SQ_G4, SQ_H4,
+    SQ_A5 = 132, SQ_B5, SQ_C5, SQ_D5, SQ_E5, SQ_F5, SQ_G5, SQ_H5,
+    SQ_A6 = 148, SQ_B6, SQ_C6, SQ_D6, SQ_E6, SQ_F6, SQ_G6, SQ_H6,
+    SQ_A7 = 164, SQ_B7, SQ_C7, SQ_D7, SQ_E7, SQ_F7, SQ_G7, SQ_H7,
+    SQ_A8 = 180, SQ_B8, SQ_C8, SQ_D8, SQ_E8, SQ_F8, SQ_G8, SQ_H8,
+};
+
+// index64 (a1 = 0 ... h8 = 63) <-> frame square.
+constexpr int index_to_square(int index) { return 16 * ((index >> 3) + 4) + (index & 7) + 4; }
+extern const int square_from_index[64];
+extern int index_from_square[256];   // -1 off the board
+extern uint8_t promotion_rank[256];  // 1 on ranks 1 and 8
+
+// ---------------------------------------------------------------------------
+// Pieces: colour bits 1 (white) and 2 (black); type bits 4/8 pawn, 16 knight,
+// 32 bishop, 64 rook, 96 queen, 128 king; 0 empty, 16 (EDGE) off the board.
+// ---------------------------------------------------------------------------
+enum : int {
+    EMPTY = 0,
+    WHITE_BIT = 1,
+    BLACK_BIT = 2,
+    PAWN_BITS = 12,
+    WHITE_PAWN_BIT = 4,
+    BLACK_PAWN_BIT = 8,
+    KNIGHT_BIT = 16,
+    BISHOP_BIT = 32,
+    ROOK_BIT = 64,
+    QUEEN_BITS = 96,
+    KING_BIT = 128,
+    EDGE = 16,
+
+    WHITE_PAWN = 5,
+    BLACK_PAWN = 10,
+    WHITE_KNIGHT = 17,
+    BLACK_KNIGHT = 18,
+    WHITE_BISHOP = 33,
+    BLACK_BISHOP = 34,
+    WHITE_ROOK = 65,
+    BLACK_ROOK = 66,
+    WHITE_QUEEN = 97,
+    BLACK_QUEEN = 98,
+    WHITE_KING = 129,
+    BLACK_KING = 130,
+};
+
+// kind12 order: WP BP WN BN WB BB WR BR WQ BQ WK BK (as the FEN letters "PpNnBbRrQqKk").
+enum : int {
+    KIND_WP = 0, KIND_BP, KIND_WN, KIND_BN, KIND_WB, KIND_BB,
+    KIND_WR, KIND_BR, KIND_WQ, KIND_BQ, KIND_WK, KIND_BK,
+};
+
+extern int piece_kind12[256];          // -1 for any other code
+extern int piece_type6[256];           // pawn 0 ... king 5; -1 for any other code
+extern const int* piece_deltas[256];   // 0-terminated step lists (an empty list for pawns / empty)
+extern int piece_value[256];           // pawn 100, minor 325, rook 500, queen 1000, king 10000
+constexpr int pawn_of_colour[2] = {5, 10};
+constexpr int pawn_forward[2] = {16, -16};
+constexpr int rank_flip[2] = {0, 15};
+constexpr int colour_bit(int colour) { return colour + 1; }
+
+// ---------------------------------------------------------------------------
+// Piece-square table: filled by the evaluation, all zero until then; the board keeps
+// the running sums of its values. Values are signed for the colour (black negative).
+// ---------------------------------------------------------------------------
+struct PstValue {
+    int16_t opening;
+    int16_t endgame;
+};
+struct PieceSquareTable {
+    PstValue value[12][64];  // [kind12][index64]
+};
+extern PieceSquareTable piece_square_table;
+
+// ---------------------------------------------------------------------------
+// The position record: plain data, copied by value.
+// ---------------------------------------------------------------------------
+constexpr int KEY_HISTORY_SIZE = 4096;
+// The FEN halfmove clock is clamped to this, and board_history_trim keeps the game's history
+// at or below BOARD_HISTORY_KEEP entries, so a game plus a search never fill key_history.
+constexpr int BOARD_FIFTY_MAX = 1024;
+constexpr int BOARD_HISTORY_KEEP = 2048;
+
+struct Board {
+    int material[2];
+    int squares[256];
+    int list_index[256];
+    int pieces[2][17];
+    int piece_count[2];
+    int pawns[2][9];
+    int pawn_count[2];
+    int total_count;
+    int kind_count[12];
+    int pawn_files[2][16];
+    uint8_t turn;
+    int castle_rights;
+    int ep_square;
+    int fifty;
+    int history_count;
+    int capture_square;
+    int pst_opening;
+    int pst_endgame;
+    int lazy_eval_margin;
+    uint64_t key;
+    uint64_t pawn_key;
+    uint64_t material_key;
+    uint64_t key_history[KEY_HISTORY_SIZE];
+};
+
+void board_tables_init();
+void piece_tables_init();
+void piece_value_init();
+// Sets the whole board from FEN text; malformed text or an impossible position is fatal.
+void board_from_fen(Board* board, const char* fen);
+// Completes a board whose squares, turn, castle_rights, ep_square and fifty are set.
+void board_init_list(Board* board);
+// For long games: when history_count exceeds BOARD_HISTORY_KEEP, drops the keys that no
+// repetition look-up can reach (older than `fifty` plies), clamping `fifty` to BOARD_FIFTY_MAX.
+// Call after each game move; it does nothing otherwise.
+void board_history_trim(Board* board);
+
+// ---------------------------------------------------------------------------
+// Position keys (Polyglot-compatible).
+// ---------------------------------------------------------------------------
+extern const uint64_t polyglot_randoms[781];
+extern uint64_t castle_key_by_rights[16];
+constexpr int KEY_CASTLE = 768;
+constexpr int KEY_EP = 772;
+constexpr int KEY_TURN = 780;
+inline uint64_t piece_key(int kind12, int index64) { return polyglot_randoms[64 * (kind12 ^ 1) + index64]; }
+inline uint64_t ep_key(int square) { return polyglot_randoms[768 + (square & 15)]; }
+void castle_keys_init();
+uint64_t board_key(const Board* board);
+
+// ---------------------------------------------------------------------------
+// Moves: destination index64 in bits 0-5, origin in 6-11, promotion piece in 12-13
+// (knight, bishop, rook, queen), kind in 14-15.
+// ---------------------------------------------------------------------------
+using Move = uint16_t;
+enum : int {
+    MOVE_NONE = 0,
+    MOVE_NULL = 11,
+    MOVE_KIND_MASK = 0xC000,
+    MOVE_NORMAL = 0,
+    MOVE_CASTLE = 0x4000,
+    MOVE_PROMOTION = 0x8000,
+    MOVE_EN_PASSANT = 0xC000,
+    MOVE_PROMOTE_KNIGHT = 0x8000,
+    MOVE_PROMOTE_BISHOP = 0x9000,
+    MOVE_PROMOTE_ROOK = 0xA000,
+    MOVE_PROMOTE_QUEEN = 0xB000,
+};
+constexpr int move_to(Move m) { return m & 63; }
+constexpr int move_from(Move m) { return (m >> 6) & 63; }
+constexpr int move_kind(Move m) { return m & MOVE_KIND_MASK; }
+constexpr int move_to_square(Move m) { return index_to_square(m & 63); }
+constexpr int move_from_square(Move m) { return index_to_square((m >> 6) & 63); }
+constexpr bool move_is_real(Move m) { return m != MOVE_NONE && m != MOVE_NULL; }
+constexpr Move move_make(int from_square, int to_square, int kind_bits = 0) {
+    return Move(((((from_square >> 4) - 4) * 8 + (from_square & 15) - 4) << 6) |
+                (((to_square >> 4) - 4) * 8 + (to_square & 15) - 4) | kind_bits);
+}
+
+constexpr int MAX_MOVES = 256;
+struct MoveList {
+    int count;
+    uint16_t moves[MAX_MOVES];
+    int16_t values[MAX_MOVES];
+};
+
+// Writes the coordinate text ("e2e4", "e7e8q", "null"); false (nothing written) when size < 6.
+bool move_format(Move move, char* buffer, int size);
+// The move code of a coordinate word against this board, 0 when the text is not well formed.
+Move move_parse(const Board* board, const char* text);
+int move_promotion_piece(Move move);
+char piece_letter(int piece);
+
+// ---------------------------------------------------------------------------
+// Attack tables (indexed by delta + DELTA_BIAS) and attack tests.
+// ---------------------------------------------------------------------------
+constexpr int DELTA_BIAS = 119;
+constexpr int DELTA_TABLE_SIZE = 239;
+extern int king_distance[DELTA_TABLE_SIZE];
+extern int line_step[DELTA_TABLE_SIZE];
+extern int move_step[DELTA_TABLE_SIZE];
+extern int attack_mask[DELTA_TABLE_SIZE];
+extern int line_mask[35];  // indexed by step + 17
+// King approach (king safety): kind 0 knight, 1 bishop, 2 rook, 3 queen.
+extern int approach_kind[256];
+extern int king_approach[4][DELTA_TABLE_SIZE][4];  // offsets, 0-terminated, at most two
+extern int king_approach_count[4][DELTA_TABLE_SIZE];
+
+struct CheckInfo {
+    int count;
+    int squares[3];  // checkers, 0-terminated
+    int steps[3];    // unit step from the king towards a sliding checker, 0 for pawn/knight
+};
+
+void distance_table_init();
+void attack_tables_init();
+bool square_attacked(const Board* board, int square, int colour);
+int board_checkers(const Board* board, CheckInfo* info);
+bool piece_is_pinned(const Board* board, int square);
+
+// ---------------------------------------------------------------------------
+// Move generation (pseudo-legal unless stated).
+// ---------------------------------------------------------------------------
+void generate_moves(MoveList* list, const Board* board);       // resets the list
+void generate_regular(MoveList* list, const Board* board);
+void generate_captures(MoveList* list, const Board* board);
+void generate_quiet(MoveList* list, const Board* board);
+void generate_castling(MoveList* list, const Board* board);
+void generate_en_passant(MoveList* list, const Board* board, int ep_square);
+void generate_quiet_checks(MoveList* list, const Board* board);
+void generate_checks(MoveList* list, Board* board);            // resets the list
+void add_if_check(MoveList* list, Board* board, Move move);     // board left unchanged
+// Resets the list; returns 1 when stop_at_first is set and an evasion exists, else 0.
+int generate_evasions(MoveList* list, const Board* board, const CheckInfo* info, bool legal_only,
+                      bool stop_at_first);
+
+// ---------------------------------------------------------------------------
+// Make and unmake.
+// ---------------------------------------------------------------------------
+struct MoveUndo {
+    uint8_t captured;
+    int capture_at;
+    int captured_piece;
+    int captured_index;
+    int mover_index;
+    int turn;
+    int castle_rights;
+    int ep_square;
+    int fifty;
+    int capture_square;
+    int pst_opening;
+    int pst_endgame;
+    uint64_t key;
+    uint64_t pawn_key;
+    uint64_t material_key;
+};
+
+struct NullUndo {
+    int turn;
+    int ep_square;
+    int fifty;
+    int capture_square;
+    uint64_t key;
+};
+
+extern int castle_mask_by_square[256];
+void castle_masks_init();
+void make_move(Board* board, Move move, MoveUndo* undo);
+void unmake_move(Board* board, Move move, const MoveUndo* undo);
+void make_null_move(Board* board, NullUndo* undo);
+void unmake_null_move(Board* board, const NullUndo* undo);
+
+// ---------------------------------------------------------------------------
+// Legality and static exchange.
+// ---------------------------------------------------------------------------
+bool move_is_pseudo_legal(const Board* board, Move move);
+// Valid only when the side to move is not in check; the board is left unchanged.
+bool move_legal_test(Board* board, Move move);
+void generate_legal(MoveList* list, Board* board);
+bool board_is_mated(const Board* board);
+int static_exchange(const Board* board, Move move);

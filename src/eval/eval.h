@@ -1,0 +1,152 @@
+// Evaluation: static score of a position, the material and pawn caches,
+// the piece-square tables and the weights read from the options.
+#pragma once
+#include <cstdint>
+
+struct Board;
+
+// ---- scores ----
+// Largest score the evaluation ever returns in absolute value; beyond it the
+// search reads a mate.
+constexpr int EVAL_LIMIT = 29744;
+
+// ---- weights (read once, by eval_weights_read and pawn_params_read) ----
+// 256 means 100 %.
+extern int piece_activity_weight;
+extern int passed_pawn_weight;
+extern int pawn_shelter_weight;
+extern int pawn_storm_weight;
+extern int king_attack_weight;
+extern int knowledge_weight;   // fixed part of the lazy-evaluation margin
+extern int pawn_structure_weight;
+
+// Percentage option value to a weight: 100 gives 256.
+constexpr int percent_weight(int value) { return (value * 256 + 50) / 100; }
+
+// [colour][piece code]: 1 for an empty square or a man of the other colour.
+extern uint8_t mobility_target[2][256];
+// By piece code: knight and bishop 1, rook 2, queen 4, anything else 0.
+extern int attacker_units[256];
+
+void eval_weights_read();
+
+// ---- material ----
+enum EndingKind : uint8_t {
+    ENDING_NONE = 0,
+    ENDING_KRPKR = 1,
+    ENDING_KRKRP = 2,
+    ENDING_KBPKB = 3,
+    ENDING_KBKBP = 4,
+};
+
+// MaterialFacts::flags
+constexpr uint8_t FLAG_OPPOSITE_BISHOPS = 2;  // one bishop each, no other piece
+constexpr uint8_t FLAG_BITBASE = 16;          // few enough men for the bitbases
+
+// MaterialFacts::side_flags[c]
+constexpr uint8_t SIDE_PAWNS_BISHOPS = 1;      // only pawns (at least one) and bishops
+constexpr uint8_t SIDE_PAWNS_ONE_BISHOP = 2;   // as above, at most one bishop, against a piece
+constexpr uint8_t SIDE_KNIGHT_PAWN = 4;        // knight and one pawn, against a piece
+constexpr uint8_t SIDE_KING_EXPOSED = 8;       // the opponent has a queen and another piece
+
+struct MaterialFacts {
+    uint32_t lock;            // high half of material_key
+    uint8_t ending_kind;      // EndingKind
+    uint8_t flags;
+    uint8_t side_flags[2];
+    uint8_t draw_factor[2];   // sixteenths: 16 no scaling, 0 this side cannot win
+    int16_t phase;            // 0 full material .. 256 kings and pawns only
+    int16_t opening;          // material score for white
+    int16_t endgame;
+};
+static_assert(sizeof(MaterialFacts) == 16);
+
+struct MaterialTable {
+    MaterialFacts* entries;
+    uint32_t count;
+    uint32_t mask;
+};
+extern MaterialTable material_table;
+
+// Evaluation piece values and material terms, as read from the options.
+// Piece index: 0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen.
+struct MaterialParams {
+    int opening_value[5];
+    int endgame_value[5];
+    int bishop_pair_opening;
+    int bishop_pair_endgame;
+    int queen_knight_bonus;
+    int rook_bishop_bonus;
+    int bad_trade_value;
+    int bitbase_piece_limit;  // men besides the kings for the bitbase probe
+};
+extern MaterialParams material_params;
+
+// By the total number of pawns on the board, 0..16.
+extern const int rook_pawn_adjust[17];
+
+void material_params_read();
+void material_table_init();
+void material_table_clear();
+void material_probe(const Board* board, MaterialFacts* facts);
+void material_compute(const Board* board, MaterialFacts* facts);
+
+// ---- pawns ----
+// Rows below are relative rows (frame row XOR rank_flip[c], 4..11); the masks
+// are the Board's pawn_files masks (bit row - 4). Tables are indexed 0..15 so
+// that rows a few steps beyond the board read as empty masks.
+extern uint8_t pawn_row_bit[16];
+extern uint8_t pawn_rows_below[16];
+extern uint8_t pawn_rows_at_or_below[16];
+extern uint8_t pawn_rows_above[16];
+extern uint8_t pawn_rows_at_or_above[16];
+extern uint8_t pawn_rows_next1[16];   // the row ahead
+extern uint8_t pawn_rows_next2[16];   // the two rows ahead
+extern uint8_t pawn_rows_next3[16];   // the three rows ahead
+// By mask 0..255. An empty mask has lowest row 11 and highest row 3, i.e.
+// beyond either end of the pawns' rows.
+extern uint8_t pawn_mask_lowest_row[256];
+extern uint8_t pawn_mask_highest_row[256];
+extern uint8_t pawn_mask_count[256];
+extern uint8_t pawn_mask_mirror[256];  // the other colour's view: bit i to bit 7 - i
+
+void pawn_masks_init();
+
+// By relative rank 0..8 (1..8 used).
+extern int passer_rank_scale[9];
+
+struct PawnFacts {
+    uint32_t lock;                 // high half of pawn_key
+    int16_t opening;               // pawn structure score for white
+    int16_t endgame;
+    uint8_t second_rank[2];        // 1 when c has a pawn on its second rank
+    uint8_t passed_files[2];       // bit per file (a = 1 .. h = 128) with a passed pawn
+    uint8_t single_file_square[2]; // most advanced pawn of a lone unopposed file group, else 0
+    uint8_t weak_files[2];         // isolated or backward pawn with nothing in front of it
+    uint8_t dark_pawns[2];         // pawns on squares of the colour of a1
+};
+
+struct PawnTable {
+    PawnFacts* entries;
+    uint32_t count;
+    uint32_t mask;
+};
+extern PawnTable pawn_table;
+
+void pawn_params_read();
+void pawn_table_init();
+void pawn_table_clear();
+void pawn_probe(const Board* board, PawnFacts* facts);
+void pawn_compute(const Board* board, PawnFacts* facts);
+
+// ---- piece-square tables ----
+// Fills piece_square_table (board.h) from the options; the board routines
+// keep the sums of its values.
+void pst_build();
+
+// ---- the driver ----
+// Static score for the side to move. Writes only board->lazy_eval_margin.
+int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
+
+// ---- terms of the full evaluation (pieces, king, passed pawns, patterns,
+// draw recogniser, bitbases) ----
