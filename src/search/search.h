@@ -1,0 +1,344 @@
+// Search: driver, root search, full-width and quiescence search, move ordering,
+// transposition table and search settings.
+#pragma once
+#include <cstdint>
+#include "board/board.h"
+
+// ---------------------------------------------------------------------------
+// Scores
+// ---------------------------------------------------------------------------
+// Centipawns for the side to move. Mated at ply p scores p - MATE_VALUE.
+constexpr int MATE_VALUE = 30000;
+constexpr int MATE_BOUND = 29744;   // beyond this in absolute value: a mate score
+constexpr int SCORE_NONE = -32767;  // a node without a score yet
+constexpr int MAX_PLY = 256;        // rows of the per-ply tables; the search stops at ply 255
+constexpr int MULTIPV_MAX = 10;
+
+// Thrown by search_poll to abandon a running search; caught by search_start.
+// Search frames hold nothing that needs destroying, so unwinding is all it takes.
+struct SearchAbandon {};
+
+// ---------------------------------------------------------------------------
+// Transposition table (tt.cpp)
+// ---------------------------------------------------------------------------
+struct TransEntry {
+    uint32_t lock;        // high half of the key; 0 when empty
+    uint16_t move;        // best or refuting move, 0 if none
+    int8_t depth;         // greatest depth written here; -128 empty, -127 PV store
+    uint8_t generation;   // table generation of the last hit or write
+    int8_t move_draft;    // depth of move; -128 none, -127 PV store
+    int8_t lower_depth;   // -128: no lower bound
+    int8_t upper_depth;   // -128: no upper bound
+    uint8_t padding;
+    int16_t lower_value;  // -30000 none
+    int16_t upper_value;  // 30000 none
+};
+static_assert(sizeof(TransEntry) == 16, "a transposition entry is 16 bytes on every build");
+
+struct TransTable {
+    TransEntry* entries;
+    uint32_t entry_count;   // 2^k + 3: the last cluster stays inside the array
+    uint32_t index_mask;    // 2^k - 1
+    int generation;         // 0..15
+    int generation_age[16]; // age of an entry stamped with generation d
+    int used;               // entries taken or refreshed in this generation
+    uint64_t read_count;
+    uint64_t read_hits;
+    uint64_t write_count;
+    uint64_t write_hits;
+    uint64_t write_collisions;
+};
+
+extern TransTable trans_table;
+// Set by the driver for tiny endings: every write overwrites without depth tests.
+extern bool tt_always_replace;
+
+// Entry count and index mask for a "Hash" size in megabytes (below 4 counts as 16).
+void tt_size_for(int hash_mb, uint32_t* entry_count, uint32_t* index_mask);
+void tt_init(TransTable* table = &trans_table);
+void tt_resize(TransTable* table = &trans_table);  // reads "Hash"
+void tt_free(TransTable* table = &trans_table);
+void tt_clear(TransTable* table = &trans_table);
+void tt_set_generation(TransTable* table, int generation);
+void tt_next_generation(TransTable* table = &trans_table);
+double tt_hashfull(const TransTable* table = &trans_table);
+
+// The entry of the board's position, or nullptr. A hit refreshes its generation.
+const TransEntry* tt_probe(const Board* board);
+int tt_probe_move(const Board* board);
+// Usable bounds of an entry for a node of this depth and ply (-30000/30000 if not).
+void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper);
+// lower/upper already converted by score_to_tt, or -30000/30000 for none.
+void tt_store(const Board* board, int move, int depth, int lower, int upper);
+// Writes each move of a 0-terminated line as the table move of its position.
+void tt_store_pv(Board* board, const Move* pv);
+
+inline int score_to_tt(int score, int ply) {
+    if (score < -MATE_BOUND) return score - ply;
+    if (score > MATE_BOUND) return score + ply;
+    return score;
+}
+inline int score_from_tt(int score, int ply) {
+    if (score < -MATE_BOUND) return score + ply;
+    if (score > MATE_BOUND) return score - ply;
+    return score;
+}
+
+// ---------------------------------------------------------------------------
+// Move ordering and history (picker.cpp)
+// ---------------------------------------------------------------------------
+constexpr int HISTORY_SIZE = 768;  // kind12 * 64 + destination index64
+
+extern Move killers[MAX_PLY][2];
+extern uint16_t history[HISTORY_SIZE];
+extern uint16_t history_hits[HISTORY_SIZE];
+extern uint16_t history_tries[HISTORY_SIZE];
+extern int stage_sequence[256];
+
+// Generation codes in stage_sequence.
+enum StageCode : int {
+    GEN_EVASIONS = 1,
+    GEN_TT_MOVE = 2,
+    GEN_CAPTURES = 3,
+    GEN_BAD_CAPTURES = 4,
+    GEN_KILLERS = 5,
+    GEN_QUIET = 6,
+    GEN_Q_EVASIONS = 7,
+    GEN_Q_CAPTURES = 8,
+    GEN_Q_CHECKS = 9,
+    GEN_END = 10,
+};
+// Start indexes into stage_sequence.
+constexpr int SEQ_EVASIONS = 0;
+constexpr int SEQ_MAIN = 2;
+constexpr int SEQ_Q_EVASIONS = 8;
+constexpr int SEQ_Q_CHECKS = 10;
+constexpr int SEQ_Q_CAPTURES = 13;
+
+// Emission stages of a picker's current list.
+enum PickStage : int {
+    PICK_EVASIONS = 1,
+    PICK_TT_MOVE = 3,
+    PICK_GOOD_CAPTURES = 4,
+    PICK_BAD_CAPTURES = 5,
+    PICK_KILLERS = 6,
+    PICK_QUIET = 7,
+    PICK_Q_EVASIONS = 8,   // pseudo-legal, filtered when emitted
+    PICK_Q_CAPTURES = 9,
+    PICK_Q_CHECKS = 10,
+};
+
+constexpr int HISTORY_RATIO_FULL = 16384;
+
+struct MovePicker {
+    int tt_move;
+    int killer1, killer2;
+    int killer3, killer4;  // killers of ply - 2 when ply > 2
+    int stage_index;       // next index into stage_sequence
+    int stage;             // PickStage of the current list
+    int position;          // next element of list
+    int history_ratio;     // ratio of the move last returned (16384 outside the quiet stage)
+    Board* board;
+    MoveList list;
+    MoveList bad_captures;
+};
+
+// Killers, history, hits and tries cleared; stage_sequence rebuilt. Run at each search start.
+void ordering_tables_reset();
+// Full-width picker: legal evasions at once when in check, else the staged main sequence.
+void picker_init(MovePicker* picker, Board* board, const CheckInfo* check_info, int ply, int tt_move);
+// Quiescence picker: evasions when in check, else captures and, with checks, quiet checks.
+void picker_init_quiesce(MovePicker* picker, Board* board, bool in_check, bool with_checks);
+// Next legal move, or 0 when the node has no more.
+Move picker_next(MovePicker* picker);
+
+void moves_score(MoveList* list, const Board* board, int ply, int tt_move);
+void movelist_sort(MoveList* list);
+bool capture_not_losing(int move, const Board* board);
+int capture_order_value(int move, const Board* board);
+void history_add_try(int move, const Board* board);
+// End of a node with best move best_move at depth: killers and history.
+void history_update(const Board* board, int best_move, int depth, int ply, bool fail_high,
+                    const Move* searched, int searched_count);
+int history_index(int move, const Board* board);
+inline int history_ratio_of(int index) {
+    return history_hits[index] * HISTORY_RATIO_FULL / history_tries[index];
+}
+
+// ---------------------------------------------------------------------------
+// Search settings (settings.cpp)
+// ---------------------------------------------------------------------------
+struct SearchSettings {
+    int draw_score;             // "Contempt Factor": every draw, side to move's view
+    bool null_enabled;
+    bool null_fail_high_only;
+    int null_reduction;
+    bool verify_enabled;
+    bool verify_endgame_only;
+    int verify_reduction;
+    bool rebel_reductions;
+    bool history_pruning;       // governs history reductions
+    int history_threshold;      // percent scaled to 0..16384
+    bool history_research_on_beta;
+    bool futility_pruning;
+    int futility_margin;
+    int extended_futility_margin;
+    int futility_depth;
+    bool delta_pruning;
+    int delta_margin;
+    int quiesce_check_plies;
+    int quiesce_check_floor;    // quiet checks while quiescence depth >= this
+};
+extern SearchSettings search_settings;
+
+void search_settings_read();
+
+// ---------------------------------------------------------------------------
+// Limits, clocks and per-search state (driver side: driver, root, go, poll, reports)
+// ---------------------------------------------------------------------------
+struct SearchLimits {
+    bool infinite;        // no ending on own time or depth limits (infinite, ponder)
+    bool depth_bounded;
+    int depth_bound;
+    int multipv_last;     // "MultiPV" - 1, lowered to legal root moves - 1; set by the driver
+    bool time_bounded;
+    double time_target;   // soft limit, seconds
+    double time_maximum;  // hard limit, seconds
+};
+extern SearchLimits search_limits;
+
+struct Timer {
+    double wall_started;
+    double cpu_started;
+    double wall_banked;
+    double cpu_banked;
+    bool is_running;
+};
+extern Timer search_timer;
+
+struct SearchProgress {
+    int64_t nodes;
+    int max_ply;
+    double elapsed;           // seconds, never negative
+    double speed;             // nodes per second
+    double cpu_load;          // 0.0 .. 1.0
+    double last_report_time;  // elapsed at the last periodic progress line
+    bool abort_allowed;       // the search may be abandoned now
+    bool stop_requested;      // "stop" arrived during the search
+    int poll_countdown;       // nodes left until the next search_poll
+    int poll_interval;        // 10000
+};
+extern SearchProgress search_progress;
+
+struct MultiPvSlot {
+    int best_move;
+    int score;
+    int bound;  // 3 exact, 2 lower (>= beta), 1 upper (<= alpha)
+    int depth;
+    Move pv[MAX_PLY];
+};
+
+struct MultiPvLine {
+    int mate;
+    int depth;
+    int seldepth;
+    int score;
+    double time;  // milliseconds
+    int64_t nodes;
+    char text[512];
+};
+
+struct SearchState {
+    int multipv_index;
+    int extension_ply_limit;  // 10 * iteration depth: no extension at or beyond this ply
+    MoveList root_moves;
+    MultiPvSlot pv_slots[MULTIPV_MAX];
+    MultiPvLine pv_lines[MULTIPV_MAX];
+    int previous_score;
+    bool score_dropped;
+    bool score_dropped_before;
+    bool best_changed;
+    bool easy_move;
+    bool time_is_up;
+    int root_depth;
+    int root_move;
+    int root_move_index;
+    int root_move_count;
+    Board board;  // the driver's working copy of the game board
+};
+extern SearchState search_state;
+
+struct PlyInfo {
+    int current_move;
+    int best_move;
+    uint8_t reduced;
+};
+extern PlyInfo ply_info[MAX_PLY];
+
+// Resets limits, flags and counters before each search (settings.cpp).
+void search_reset();
+
+// Driver (driver side).
+void search_start();
+int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration);
+void root_moves_order(MoveList* root_moves, Board* board);
+int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int depth,
+                bool first_iteration);
+void pv_report();
+void parse_go(char* line);
+
+// Clocks, polling and reports (driver side).
+void stopwatch_reset(Timer* timer);
+void stopwatch_start(Timer* timer);
+double stopwatch_wall(const Timer* timer);
+double stopwatch_cpu(const Timer* timer);
+void progress_update();
+// Refreshes clocks, reports, handles input, checks limits; may throw SearchAbandon.
+void search_poll();
+void report_progress();
+void report_hashfull(const TransTable* table);
+void report_final();
+
+// ---------------------------------------------------------------------------
+// Full-width search (node.cpp), quiescence (quiesce.cpp), move plan (plan.cpp)
+// ---------------------------------------------------------------------------
+enum NodeType : int { NODE_PV = 0, NODE_CUT = 1, NODE_ALL = -1 };
+
+// Counts a node and polls every poll_interval nodes.
+inline void search_count_node(int ply) {
+    SearchProgress& p = search_progress;
+    p.nodes += 1;
+    if (ply > p.max_ply) p.max_ply = ply;
+    if (--p.poll_countdown <= 0) {
+        p.poll_countdown += p.poll_interval;
+        search_poll();
+    }
+}
+
+int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type);
+int search_verify(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int tt_move,
+                  int* best_move);
+bool side_is_endgame(const Board* board);
+
+int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv);
+bool lone_king_stalemated(const Board* board, int side);
+
+// What a full-width node hands to move_plan for each move.
+struct NodeContext {
+    Board* board;
+    int depth;
+    int ply;
+    int node_type;
+    bool in_check;
+    bool single_reply;
+    int alpha;
+    int searched;       // moves already searched at the node
+    int history_ratio;  // of the move being planned
+    int eval_cache;     // static eval for pruning; 30000 until computed
+    int best;
+    Move* pv;
+};
+
+// False: skip the move. Otherwise new_depth and reduced are set.
+bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced);
+bool move_gives_check(Board* board, int move);
