@@ -153,10 +153,6 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
 // Each adds white's view to the accumulators; the driver calls them on full
 // evaluations only, in the order pieces, king safety, passed pawns, patterns.
 
-// Builders of mobility_target and attacker_units, run by eval_weights_read.
-void mobility_target_build();
-void attacker_units_build();
-
 // Mobility, closeness to the enemy king, outposts, bishops and pawn colour, rook
 // files, seventh rank; scaled by piece_activity_weight.
 void eval_pieces(const Board* board, const MaterialFacts* material, const PawnFacts* pawns,

@@ -3,18 +3,8 @@
 #include "board/board.h"
 #include "eval/eval.h"
 
-int attacker_units[256];
-
 // By the number of attacking pieces: a lone attacker is no attack.
 const int attack_scale[16] = {0, 0, 128, 192, 224, 240, 248, 252, 254, 255, 256, 256, 256, 256, 256, 256};
-
-void attacker_units_build() {
-    for (int code = 0; code < 256; code++) attacker_units[code] = 0;
-    attacker_units[WHITE_KNIGHT] = attacker_units[BLACK_KNIGHT] = 1;
-    attacker_units[WHITE_BISHOP] = attacker_units[BLACK_BISHOP] = 1;
-    attacker_units[WHITE_ROOK] = attacker_units[BLACK_ROOK] = 2;
-    attacker_units[WHITE_QUEEN] = attacker_units[BLACK_QUEEN] = 4;
-}
 
 namespace {
 

@@ -1,24 +1,9 @@
 // Piece activity: mobility, closeness to the enemy king, knight outposts, bishops
 // against own pawns on their colour, rook files and the seventh rank.
 #include <cstdlib>
-#include <initializer_list>
 
 #include "board/board.h"
 #include "eval/eval.h"
-
-uint8_t mobility_target[2][256];
-
-void mobility_target_build() {
-    for (int c = 0; c < 2; c++) {
-        for (int code = 0; code < 256; code++) mobility_target[c][code] = 0;
-        mobility_target[c][EMPTY] = 1;
-        const int enemy = colour_bit(c ^ 1);
-        for (int code : {WHITE_PAWN, BLACK_PAWN, WHITE_KNIGHT, BLACK_KNIGHT, WHITE_BISHOP,
-                         BLACK_BISHOP, WHITE_ROOK, BLACK_ROOK, WHITE_QUEEN, BLACK_QUEEN,
-                         WHITE_KING, BLACK_KING})
-            if (code & enemy) mobility_target[c][code] = 1;
-    }
-}
 
 namespace {
 
