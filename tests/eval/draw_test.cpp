@@ -36,7 +36,7 @@ TEST(EvalDrawRules, MultipliersByPosition) {
         // Opposite-coloured bishops: the defending bishop a4 watches d7.
         {"bishop controls a square ahead", "7k/8/8/3P4/b7/8/8/2B1K3 w - - 0 1", 1, 1},
         {"attacker's king in the way counts as controlled", "7k/8/2K5/3P4/b7/8/8/2B5 w - - 0 1", 1, 1},
-        {"defender's own king blocks its bishop", "8/8/2k5/3P4/b7/8/8/2B1K3 w - - 0 1", 16, 16},
+        {"defender's own king blocks its bishop", "8/8/8/1k1P4/b7/8/8/2B1K3 w - - 0 1", 16, 16},
         {"same-coloured bishops", "7k/8/8/b2P4/8/8/8/2B2K2 w - - 0 1", 16, 16},
         {"black pawn, opposite bishops", "2b1k3/8/8/B7/3p4/8/8/7K b - - 0 1", 1, 1},
         {"pawn on the e-file, mirrored", "k7/8/8/4P3/7b/8/8/3K1B2 w - - 0 1", 1, 1},

@@ -44,10 +44,10 @@ TEST(EvalPieces, ContributionsByPosition) {
         // Rook e1 on the open file of the king it faces, queen d1 beside it: rook
         // mobility 8 (2 / 4), distance 7 (2 / 1), open file (10 / 10), king file (20);
         // queen mobility 17 (4 / 8), distance 8 (0).
-        {"rook on the enemy king's file", "4k3/8/8/8/8/8/8/3QR1K1 w - - 0 1", 38, 23},
+        {"rook on the enemy king's file", "4k3/8/8/8/8/8/8/3QR1K1 b - - 0 1", 38, 23},
         // The rook alone: mobility 12 (10 / 20), distance (2 / 1), open file, and no
         // king-file bonus without a queen beside it.
-        {"king-file bonus needs queen and piece", "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", 22, 31},
+        {"king-file bonus needs queen and piece", "4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", 22, 31},
         // Dark bishop c1 with both pawns on dark squares: mobility 0 (-30), distance 9
         // (-2 / -1), k = 2 (3 / 4).
         {"bishop among own pawns of its colour", "4k3/8/8/8/8/8/1P1P4/2B1K3 w - - 0 1", -29, -27},
