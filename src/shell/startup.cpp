@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "board/board.h"
-#include "eval/eval.h"
 #include "book/book.h"
+#include "eval/eval.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
