@@ -97,8 +97,8 @@ TEST(Bitbase, UnknownAnswersAndMissingExportsLeaveTheEvaluation) {
 }
 
 TEST(Bitbase, ThreeMenAreNotProbedWithTheDefaultLimit) {
-    // King, rook and pawn against king: one man too many for "Bitbase pieces" 4.
-    const char* fen = "4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1";
+    // King, rook and two pawns against king: one man too many for "Bitbase pieces" 4.
+    const char* fen = "4k3/8/8/8/8/8/3PP3/R3K3 w - - 0 1";
     EXPECT_EQ(tool_eval(with_fake, fen).score, tool_eval(with_nothing, fen).score);
 }
 

@@ -82,7 +82,7 @@ TEST(EvalPieces, ScaledByPieceActivity) {
 }
 
 TEST(EvalPieces, MobilityTargets) {
-    terms_setup();
+    eval_test_init();
     EXPECT_EQ(mobility_target[WHITE][EMPTY], 1);
     EXPECT_EQ(mobility_target[WHITE][BLACK_KING], 1);
     EXPECT_EQ(mobility_target[WHITE][BLACK_PAWN], 1);

@@ -1,36 +1,13 @@
-// Shared set-up for the tests of the evaluation terms: the fixed tables, the option
-// defaults and the weights they give, and boards read from FEN.
+// Shared set-up for the tests of the evaluation terms: boards read from FEN with
+// the start-up tables and default weights in place, and scoped weight changes.
 #pragma once
 #include <memory>
 
-#include "board/board.h"
-#include "eval/eval.h"
-#include "shell/shell.h"
-
-inline void terms_setup() {
-    static const bool done = [] {
-        option_defaults();
-        board_tables_init();
-        piece_tables_init();
-        pawn_masks_init();
-        piece_value_init();
-        distance_table_init();
-        attack_tables_init();
-        castle_masks_init();
-        castle_keys_init();
-        pawn_params_read();
-        material_params_read();
-        eval_weights_read();
-        return true;
-    }();
-    (void)done;
-}
+#include "eval_test_util.h"
 
 inline std::unique_ptr<Board> fen_board(const char* fen) {
-    terms_setup();
-    auto board = std::make_unique<Board>();
-    board_from_fen(board.get(), fen);
-    return board;
+    eval_test_init();
+    return board_of(fen);
 }
 
 // Sets a weight for one scope and puts the old value back.
