@@ -1,6 +1,8 @@
 // Passed pawns: a bonus by rank in the opening; in the endgame one that grows with
 // the rank, a safe advance, the kings' distances to the square ahead, and whether
 // a lone king can still catch the pawn.
+#include <bit>
+
 #include "board/board.h"
 #include "eval/eval.h"
 
@@ -37,7 +39,7 @@ void eval_passers(const Board* b, const PawnFacts* p, int* opening, int* endgame
     for (int c = 0; c < 2; c++) {
         const int o = c ^ 1;
         for (int files = p->passed_files[c]; files; files &= files - 1) {
-            const int column = __builtin_ctz(files) + 4;
+            const int column = std::countr_zero(unsigned(files)) + 4;
             const int relative_row = pawn_mask_highest_row[b->pawn_files[c][column]];
             if (relative_row < 4 || relative_row > 11) continue;  // facts out of step with the board
             const int pawn = 16 * (relative_row ^ rank_flip[c]) + column;
