@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "book/book.h"
 #include "shell/shell.h"
 
 bool engine_initialised = false;
@@ -19,7 +20,7 @@ static bool starts_with(const char* line, const char* prefix) {
 void engine_init() {
     if (engine_initialised) return;
     engine_initialised = true;
-    // [book] if (option_bool("OwnBook")) book_open();
+    if (option_bool("OwnBook")) book_open(option_get("BookFile"));
     // [search] tt_resize(option_int("Hash"));
     // [eval] pawn_params_read(); pawn_table_init(); material_params_read(); material_table_init();
     // [eval] pst_build(); eval_weights_read();

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "board/board.h"
+#include "book/book.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -17,7 +18,7 @@ void shell_tables_init() {
     castle_masks_init();
     castle_keys_init();
     // [search] tt_init();
-    // [book] book_init();
+    book_init();
 }
 
 void shell_startup() {
