@@ -3,6 +3,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "eval/eval.h"
 #include "shell/shell.h"
 
 bool engine_initialised = false;
@@ -22,8 +23,12 @@ void engine_init() {
     engine_initialised = true;
     if (option_bool("OwnBook")) book_open(option_get("BookFile"));
     // [search] tt_resize(option_int("Hash"));
-    // [eval] pawn_params_read(); pawn_table_init(); material_params_read(); material_table_init();
-    // [eval] pst_build(); eval_weights_read();
+    pawn_params_read();
+    pawn_table_init();
+    material_params_read();
+    material_table_init();
+    pst_build();
+    eval_weights_read();
 }
 
 void shell_hash_changed() {
