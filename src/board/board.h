@@ -281,8 +281,8 @@ void unmake_null_move(Board* board, const NullUndo* undo);
 // Legality and static exchange.
 // ---------------------------------------------------------------------------
 bool move_is_pseudo_legal(const Board* board, Move move);
-// Valid only when the side to move is not in check; the board is left unchanged.
-bool move_legal_test(Board* board, Move move);
-void generate_legal(MoveList* list, Board* board);
+// Valid only when the side to move is not in check.
+bool move_legal_test(const Board* board, Move move);
+void generate_legal(MoveList* list, const Board* board);
 bool board_is_mated(const Board* board);
 int static_exchange(const Board* board, Move move);

@@ -1,0 +1,177 @@
+// Delta tables and the attack, check and pin tests built on them.
+#include "board/board.h"
+
+int king_distance[DELTA_TABLE_SIZE];
+int line_step[DELTA_TABLE_SIZE];
+int move_step[DELTA_TABLE_SIZE];
+int attack_mask[DELTA_TABLE_SIZE];
+int line_mask[35];
+int approach_kind[256];
+int king_approach[4][DELTA_TABLE_SIZE][4];
+int king_approach_count[4][DELTA_TABLE_SIZE];
+
+namespace {
+
+const int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+const int bishop_steps[4] = {-17, -15, 15, 17};
+const int rook_steps[4] = {-16, -1, 1, 16};
+const int queen_steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+
+void approach_offer(int kind, int delta, int offset) {
+    int* list = king_approach[kind][delta + DELTA_BIAS];
+    int& count = king_approach_count[kind][delta + DELTA_BIAS];
+    for (int i = 0; i < count; i++)
+        if (list[i] == offset) return;
+    if (count < 2) list[count++] = offset;
+}
+
+void approach_slider(int kind, const int* steps, int step_count, int king, int piece) {
+    for (int i = 0; i < step_count; i++) {
+        for (int t = piece + steps[i]; square_on_board(t); t += steps[i]) {
+            if (king_distance[king - t + DELTA_BIAS] == 1) {
+                approach_offer(kind, king - piece, t - piece);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void distance_table_init() {
+    for (int i = 0; i < DELTA_TABLE_SIZE; i++) king_distance[i] = -1;
+    for (int df = -7; df <= 7; df++)
+        for (int dr = -7; dr <= 7; dr++) {
+            int af = df < 0 ? -df : df, ar = dr < 0 ? -dr : dr;
+            king_distance[16 * dr + df + DELTA_BIAS] = af > ar ? af : ar;
+        }
+}
+
+void attack_tables_init() {
+    for (int i = 0; i < DELTA_TABLE_SIZE; i++) line_step[i] = move_step[i] = attack_mask[i] = 0;
+    for (int i = 0; i < 35; i++) line_mask[i] = 0;
+    attack_mask[-17 + DELTA_BIAS] |= BLACK_PAWN_BIT;
+    attack_mask[-15 + DELTA_BIAS] |= BLACK_PAWN_BIT;
+    attack_mask[15 + DELTA_BIAS] |= WHITE_PAWN_BIT;
+    attack_mask[17 + DELTA_BIAS] |= WHITE_PAWN_BIT;
+    for (int d : knight_steps) {
+        move_step[d + DELTA_BIAS] = d;
+        attack_mask[d + DELTA_BIAS] |= KNIGHT_BIT;
+    }
+    for (int s : bishop_steps) {
+        line_mask[s + 17] |= BISHOP_BIT;
+        for (int k = 1; k <= 7; k++) {
+            line_step[k * s + DELTA_BIAS] = move_step[k * s + DELTA_BIAS] = s;
+            attack_mask[k * s + DELTA_BIAS] |= BISHOP_BIT;
+        }
+    }
+    for (int s : rook_steps) {
+        line_mask[s + 17] |= ROOK_BIT;
+        for (int k = 1; k <= 7; k++) {
+            line_step[k * s + DELTA_BIAS] = move_step[k * s + DELTA_BIAS] = s;
+            attack_mask[k * s + DELTA_BIAS] |= ROOK_BIT;
+        }
+    }
+    for (int s : queen_steps) attack_mask[s + DELTA_BIAS] |= KING_BIT;
+
+    for (int code = 0; code < 256; code++) approach_kind[code] = -1;
+    for (int colour = 0; colour < 2; colour++) {
+        approach_kind[KNIGHT_BIT | colour_bit(colour)] = 0;
+        approach_kind[BISHOP_BIT | colour_bit(colour)] = 1;
+        approach_kind[ROOK_BIT | colour_bit(colour)] = 2;
+        approach_kind[QUEEN_BITS | colour_bit(colour)] = 3;
+    }
+    for (int kind = 0; kind < 4; kind++)
+        for (int d = 0; d < DELTA_TABLE_SIZE; d++) {
+            king_approach_count[kind][d] = 0;
+            for (int i = 0; i < 4; i++) king_approach[kind][d][i] = 0;
+        }
+    for (int king = 0; king < 256; king++) {
+        if (!square_on_board(king)) continue;
+        for (int piece = 0; piece < 256; piece++) {
+            if (!square_on_board(piece)) continue;
+            for (int n : knight_steps) {
+                int t = piece + n;
+                if (square_on_board(t) && king_distance[king - t + DELTA_BIAS] == 1)
+                    approach_offer(0, king - piece, n);
+            }
+            approach_slider(1, bishop_steps, 4, king, piece);
+            approach_slider(2, rook_steps, 4, king, piece);
+            approach_slider(3, queen_steps, 8, king, piece);
+        }
+    }
+    // The lists were zero-filled, so each already ends with 0 after its last offset.
+}
+
+bool square_attacked(const Board* board, int square, int colour) {
+    const int* sq = board->squares;
+    int pawn = pawn_of_colour[colour];
+    int behind = square - pawn_forward[colour];
+    if (sq[behind + 1] == pawn || sq[behind - 1] == pawn) return true;
+    const int* list = board->pieces[colour];
+    for (int from = *list; from; from = *++list) {
+        int delta = square - from + DELTA_BIAS;
+        int man = sq[from];
+        if (!(attack_mask[delta] & man)) continue;
+        int step = move_step[delta];
+        int t = from + step;
+        while (t != square && sq[t] == EMPTY) t += step;
+        if (t == square) return true;
+    }
+    return false;
+}
+
+int board_checkers(const Board* board, CheckInfo* info) {
+    const int* sq = board->squares;
+    int us = board->turn, them = us ^ 1;
+    int king = board->pieces[us][0];
+    int count = 0;
+    // Legal positions have at most two checkers; the record never takes a third.
+    int pawn = pawn_of_colour[them];
+    int behind = king - pawn_forward[them];
+    if (sq[behind + 1] == pawn) {
+        info->squares[count] = behind + 1;
+        info->steps[count++] = 0;
+    }
+    if (sq[behind - 1] == pawn) {
+        info->squares[count] = behind - 1;
+        info->steps[count++] = 0;
+    }
+    const int* list = board->pieces[them] + 1;
+    for (int from = *list; from && count < 2; from = *++list) {
+        int delta = king - from + DELTA_BIAS;
+        int man = sq[from];
+        if (!(attack_mask[delta] & man)) continue;
+        if (man & QUEEN_BITS) {
+            int step = line_step[delta];
+            int t = from + step;
+            while (sq[t] == EMPTY) t += step;
+            if (t != king) continue;
+            info->squares[count] = from;
+            info->steps[count++] = -step;
+        } else {
+            info->squares[count] = from;
+            info->steps[count++] = 0;
+        }
+    }
+    info->squares[count] = 0;
+    info->steps[count] = 0;
+    info->count = count;
+    return count;
+}
+
+bool piece_is_pinned(const Board* board, int square) {
+    const int* sq = board->squares;
+    int us = board->turn;
+    if (!(sq[square] & colour_bit(us))) return false;
+    int king = board->pieces[us][0];
+    int step = line_step[king - square + DELTA_BIAS];
+    if (step == 0) return false;
+    int t = square + step;
+    while (sq[t] == EMPTY) t += step;
+    if (t != king) return false;
+    t = square - step;
+    while (sq[t] == EMPTY) t -= step;
+    int man = sq[t];
+    return (man & colour_bit(us ^ 1)) && (man & line_mask[step + 17]);
+}

@@ -1,0 +1,245 @@
+// Setting a board up from FEN text and completing its derived fields.
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "shell/shell.h"
+
+namespace {
+
+const char fen_letters[] = "PpNnBbRrQqKk";
+const int fen_codes[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_KNIGHT,
+                           WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
+                           WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
+
+[[noreturn]] void bad_fen(int pos) { fatal_error("board_from_fen(): bad FEN (pos=%d)\n", pos); }
+[[noreturn]] void illegal_position() { fatal_error("board_init_list(): illegal position\n"); }
+
+int fen_code(char c) {
+    if (c == 0) return 0;
+    const char* p = strchr(fen_letters, c);
+    return p ? fen_codes[p - fen_letters] : 0;
+}
+
+// Men of `colour` that attack `square`, without the bound of the check record.
+int attacker_count(const Board* board, int square, int colour) {
+    int count = 0;
+    int pawn = pawn_of_colour[colour];
+    int behind = square - pawn_forward[colour];
+    if (board->squares[behind + 1] == pawn) count++;
+    if (board->squares[behind - 1] == pawn) count++;
+    for (int i = 0; i < board->piece_count[colour]; i++) {
+        int from = board->pieces[colour][i];
+        int man = board->squares[from];
+        int delta = square - from + DELTA_BIAS;
+        if (!(attack_mask[delta] & man)) continue;
+        int step = move_step[delta];
+        int t = from + step;
+        while (t != square && board->squares[t] == EMPTY) t += step;
+        if (t == square) count++;
+    }
+    return count;
+}
+
+}  // namespace
+
+void board_from_fen(Board* board, const char* fen) {
+    for (int sq = 0; sq < 256; sq++) board->squares[sq] = EDGE;
+    for (int i = 0; i < 64; i++) board->squares[square_from_index[i]] = EMPTY;
+    board->turn = 1;
+    board->castle_rights = 0;
+    board->ep_square = 0;
+    board->fifty = 0;
+
+    int pos = 0;
+    for (int rank = 7; rank >= 0; rank--) {
+        int file = 0;
+        while (file < 8) {
+            char c = fen[pos];
+            if (c >= '1' && c <= '8') {
+                if (file + (c - '0') > 8) bad_fen(pos);
+                file += c - '0';
+            } else {
+                int code = fen_code(c);
+                if (code == 0) bad_fen(pos);
+                board->squares[square_make(file, rank)] = code;
+                file++;
+            }
+            pos++;
+        }
+        if (fen[pos] != (rank > 0 ? '/' : ' ')) bad_fen(pos);
+        pos++;
+    }
+
+    if (fen[pos] == 'w')
+        board->turn = 0;
+    else if (fen[pos] == 'b')
+        board->turn = 1;
+    else
+        bad_fen(pos);
+    pos++;
+    if (fen[pos] != ' ') bad_fen(pos);
+    pos++;
+
+    if (fen[pos] == '-') {
+        pos++;
+    } else {
+        struct Right {
+            char letter;
+            int king_square, king, rook_square, rook, bit;
+        };
+        static const Right rights[4] = {{'K', SQ_E1, WHITE_KING, SQ_H1, WHITE_ROOK, 1},
+                                        {'Q', SQ_E1, WHITE_KING, SQ_A1, WHITE_ROOK, 2},
+                                        {'k', SQ_E8, BLACK_KING, SQ_H8, BLACK_ROOK, 4},
+                                        {'q', SQ_E8, BLACK_KING, SQ_A8, BLACK_ROOK, 8}};
+        for (const Right& r : rights) {
+            if (fen[pos] != r.letter) continue;
+            pos++;
+            if (board->squares[r.king_square] == r.king && board->squares[r.rook_square] == r.rook)
+                board->castle_rights |= r.bit;
+        }
+    }
+    if (fen[pos] != ' ') bad_fen(pos);
+    pos++;
+
+    if (fen[pos] == '-') {
+        pos++;
+    } else {
+        if (fen[pos] < 'a' || fen[pos] > 'h') bad_fen(pos);
+        int column = file_from_char(fen[pos]);
+        pos++;
+        if (fen[pos] != (board->turn == 0 ? '6' : '3')) bad_fen(pos);
+        int row = rank_from_char(fen[pos]);
+        pos++;
+        // Kept only when a pawn of the side to move could take on it (the key's rule).
+        int sq = 16 * row + column;
+        int passed = sq ^ 16;
+        int mover_pawn = pawn_of_colour[board->turn];
+        if (board->squares[sq] == EMPTY && board->squares[passed] == pawn_of_colour[board->turn ^ 1] &&
+            (board->squares[passed - 1] == mover_pawn || board->squares[passed + 1] == mover_pawn))
+            board->ep_square = sq;
+    }
+
+    if (fen[pos] == ' ' && fen[pos + 1] >= '0' && fen[pos + 1] <= '9') {
+        // Clamped so the key history always has room for the plies it implies.
+        int fifty = 0;
+        for (const char* p = fen + pos + 1; *p >= '0' && *p <= '9'; p++) {
+            fifty = fifty * 10 + (*p - '0');
+            if (fifty > BOARD_FIFTY_MAX) fifty = BOARD_FIFTY_MAX;
+        }
+        board->fifty = fifty;
+    }
+
+    board_init_list(board);
+}
+
+void board_init_list(Board* board) {
+    for (int sq = 0; sq < 256; sq++) board->list_index[sq] = -1;
+    board->total_count = 0;
+    for (int k = 0; k < 12; k++) board->kind_count[k] = 0;
+    if (board->fifty < 0) board->fifty = 0;
+    if (board->fifty > BOARD_FIFTY_MAX) board->fifty = BOARD_FIFTY_MAX;
+
+    for (int c = 0; c < 2; c++) {
+        board->material[c] = 0;
+        int count = 0;
+        for (int i = 0; i < 64; i++) {
+            int sq = square_from_index[i];
+            int man = board->squares[sq];
+            if (man == EMPTY) continue;
+            if (piece_kind12[man] < 0) illegal_position();
+            if (!(man & colour_bit(c)) || (man & PAWN_BITS)) continue;
+            if (count == 16) illegal_position();
+            board->pieces[c][count] = sq;
+            board->list_index[sq] = count;
+            count++;
+            board->total_count++;
+            board->kind_count[piece_kind12[man]]++;
+            if (!(man & KING_BIT)) board->material[c] += piece_value[man];
+        }
+        if (board->kind_count[KIND_WK + c] != 1) illegal_position();
+        if (board->kind_count[KIND_WB] >= 10) printf("illegal position!\n");
+        board->pieces[c][count] = 0;
+        board->piece_count[c] = count;
+        // Stable insertion sort by type, highest first: king, queens, rooks, bishops, knights.
+        for (int i = 1; i < count; i++) {
+            int sq = board->pieces[c][i];
+            int type = piece_type6[board->squares[sq]];
+            int j = i;
+            while (j > 0 && piece_type6[board->squares[board->pieces[c][j - 1]]] < type) {
+                board->pieces[c][j] = board->pieces[c][j - 1];
+                board->list_index[board->pieces[c][j]] = j;
+                j--;
+            }
+            board->pieces[c][j] = sq;
+            board->list_index[sq] = j;
+        }
+
+        for (int col = 0; col < 16; col++) board->pawn_files[c][col] = 0;
+        int pawns = 0;
+        int pawn = pawn_of_colour[c];
+        for (int i = 0; i < 64; i++) {
+            int sq = square_from_index[i];
+            if (board->squares[sq] != pawn) continue;
+            if (pawns == 8 || promotion_rank[sq]) illegal_position();
+            board->pawns[c][pawns] = sq;
+            board->list_index[sq] = pawns;
+            pawns++;
+            board->total_count++;
+            board->kind_count[piece_kind12[pawn]]++;
+            board->pawn_files[c][square_column(sq)] |= 1 << ((square_row(sq) ^ rank_flip[c]) - 4);
+            board->material[c] += 100;
+        }
+        board->pawns[c][pawns] = 0;
+        board->pawn_count[c] = pawns;
+        if (count + pawns > 16) illegal_position();
+    }
+
+    board->capture_square = 0;
+
+    int opening = 0, endgame = 0;
+    uint64_t key_pawns = 0;
+    for (int c = 0; c < 2; c++) {
+        for (int i = 0; i < board->piece_count[c]; i++) {
+            int sq = board->pieces[c][i];
+            const PstValue& v = piece_square_table.value[piece_kind12[board->squares[sq]]][index_from_square[sq]];
+            opening += v.opening;
+            endgame += v.endgame;
+        }
+        for (int i = 0; i < board->pawn_count[c]; i++) {
+            int sq = board->pawns[c][i];
+            int kind = piece_kind12[board->squares[sq]];
+            const PstValue& v = piece_square_table.value[kind][index_from_square[sq]];
+            opening += v.opening;
+            endgame += v.endgame;
+            key_pawns ^= piece_key(kind, index_from_square[sq]);
+        }
+    }
+    board->pst_opening = opening;
+    board->pst_endgame = endgame;
+
+    for (int i = 0; i < board->fifty; i++) board->key_history[i] = 0;
+    board->history_count = board->fifty;
+
+    board->key = board_key(board);
+    board->pawn_key = key_pawns;
+    uint64_t key_material = 0;
+    for (int k = 0; k < 12; k++)
+        for (int n = 0; n < board->kind_count[k]; n++) key_material ^= polyglot_randoms[16 * k + n];
+    board->material_key = key_material;
+
+    // The side that has just moved may not be in check; the side to move may be checked
+    // by at most two men (the check record has room for two).
+    int mover = board->turn;
+    if (square_attacked(board, board->pieces[mover ^ 1][0], mover)) illegal_position();
+    if (attacker_count(board, board->pieces[mover][0], mover ^ 1) >= 3) illegal_position();
+}
+
+void board_history_trim(Board* board) {
+    if (board->history_count <= BOARD_HISTORY_KEEP) return;
+    if (board->fifty > BOARD_FIFTY_MAX) board->fifty = BOARD_FIFTY_MAX;
+    // Repetition look-ups reach back at most `fifty` plies.
+    int keep = board->fifty < board->history_count ? board->fifty : board->history_count;
+    memmove(board->key_history, board->key_history + board->history_count - keep, sizeof(uint64_t) * keep);
+    board->history_count = keep;
+}

@@ -1,0 +1,60 @@
+// Legality tests, the legal move list and the mate test.
+#include "board/board.h"
+
+bool move_is_pseudo_legal(const Board* b, Move move) {
+    if (!move_is_real(move)) return false;
+    int kind = move_kind(move);
+    // Promotion bits belong to promotions only; any other code carrying them is foreign.
+    if (kind != MOVE_PROMOTION && (move & 0x3000)) return false;
+    if (kind != MOVE_NORMAL) {
+        MoveList list;
+        generate_moves(&list, b);
+        for (int i = 0; i < list.count; i++)
+            if (list.moves[i] == move) return true;
+        return false;
+    }
+    const int* sq = b->squares;
+    int us = b->turn;
+    int from = move_from_square(move), to = move_to_square(move);
+    int man = sq[from];
+    if (!(man & colour_bit(us)) || (sq[to] & colour_bit(us))) return false;
+    int delta = to - from;
+    if (man & PAWN_BITS) {
+        if (promotion_rank[to]) return false;
+        int fwd = pawn_forward[us];
+        if (sq[to] == EMPTY) {
+            if (delta == fwd) return true;
+            return delta == 2 * fwd && (square_row(from) ^ rank_flip[us]) == 5 && sq[from + fwd] == EMPTY;
+        }
+        return delta == fwd - 1 || delta == fwd + 1;
+    }
+    if (!(attack_mask[delta + DELTA_BIAS] & man)) return false;
+    int step = move_step[delta + DELTA_BIAS];
+    int t = from + step;
+    while (t != to && sq[t] == EMPTY) t += step;
+    return t == to;
+}
+
+void generate_legal(MoveList* list, const Board* b) {
+    CheckInfo info;
+    if (board_checkers(b, &info)) {
+        generate_evasions(list, b, &info, true, false);
+        return;
+    }
+    generate_moves(list, b);
+    int kept = 0;
+    for (int i = 0; i < list->count; i++) {
+        if (!move_legal_test(b, list->moves[i])) continue;
+        list->moves[kept] = list->moves[i];
+        list->values[kept] = list->values[i];
+        kept++;
+    }
+    list->count = kept;
+}
+
+bool board_is_mated(const Board* b) {
+    CheckInfo info;
+    if (!board_checkers(b, &info)) return false;
+    MoveList scratch;
+    return generate_evasions(&scratch, b, &info, true, true) == 0;
+}

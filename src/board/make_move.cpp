@@ -1,0 +1,287 @@
+// Playing and taking back moves with every derived field kept exact.
+#include "board/board.h"
+
+int castle_mask_by_square[256];
+
+void castle_masks_init() {
+    for (int sq = 0; sq < 256; sq++) castle_mask_by_square[sq] = 15;
+    castle_mask_by_square[SQ_E1] = 12;
+    castle_mask_by_square[SQ_H1] = 14;
+    castle_mask_by_square[SQ_A1] = 13;
+    castle_mask_by_square[SQ_E8] = 3;
+    castle_mask_by_square[SQ_H8] = 11;
+    castle_mask_by_square[SQ_A8] = 7;
+}
+
+namespace {
+
+inline int pawn_file_bit(int colour, int sq) { return 1 << ((square_row(sq) ^ rank_flip[colour]) - 4); }
+
+// Entries after the removed one move down a place, so the list keeps its order.
+inline void list_remove(Board* b, int* list, int& count, int sq) {
+    int i = b->list_index[sq];
+    for (; i < count - 1; i++) {
+        list[i] = list[i + 1];
+        b->list_index[list[i]] = i;
+    }
+    count--;
+    list[count] = 0;
+    b->list_index[sq] = -1;
+}
+
+inline void list_insert(Board* b, int* list, int& count, int at, int sq) {
+    for (int i = count; i > at; i--) {
+        list[i] = list[i - 1];
+        b->list_index[list[i]] = i;
+    }
+    list[at] = sq;
+    b->list_index[sq] = at;
+    count++;
+    list[count] = 0;
+}
+
+// Moves a man whose list slot stays where it is.
+inline void slide_man(Board* b, int* list, int from, int to, int man) {
+    b->squares[from] = EMPTY;
+    b->squares[to] = man;
+    int i = b->list_index[from];
+    b->list_index[from] = -1;
+    b->list_index[to] = i;
+    list[i] = to;
+}
+
+inline const PstValue& pst(int kind, int sq) { return piece_square_table.value[kind][index_from_square[sq]]; }
+
+inline void castle_rook_squares(int king_to, int& rook_from, int& rook_to) {
+    switch (king_to) {
+        case SQ_G1: rook_from = SQ_H1, rook_to = SQ_F1; break;
+        case SQ_C1: rook_from = SQ_A1, rook_to = SQ_D1; break;
+        case SQ_G8: rook_from = SQ_H8, rook_to = SQ_F8; break;
+        default: rook_from = SQ_A8, rook_to = SQ_D8; break;
+    }
+}
+
+}  // namespace
+
+void make_move(Board* b, Move move, MoveUndo* u) {
+    u->captured = 0;
+    u->turn = b->turn;
+    u->castle_rights = b->castle_rights;
+    u->ep_square = b->ep_square;
+    u->fifty = b->fifty;
+    u->capture_square = b->capture_square;
+    u->pst_opening = b->pst_opening;
+    u->pst_endgame = b->pst_endgame;
+    u->key = b->key;
+    u->pawn_key = b->pawn_key;
+    u->material_key = b->material_key;
+
+    int from = move_from_square(move), to = move_to_square(move);
+    int man = b->squares[from];
+    int us = b->turn, them = us ^ 1;
+
+    b->key_history[b->history_count++] = b->key;
+    b->turn = uint8_t(them);
+    uint64_t key = b->key ^ polyglot_randoms[KEY_TURN];
+    uint64_t pawn_key = b->pawn_key;
+    uint64_t material_key = b->material_key;
+    int opening = b->pst_opening, endgame = b->pst_endgame;
+
+    int rights = b->castle_rights & castle_mask_by_square[from] & castle_mask_by_square[to];
+    key ^= castle_key_by_rights[rights ^ b->castle_rights];
+    b->castle_rights = rights;
+
+    if (b->ep_square) {
+        key ^= ep_key(b->ep_square);
+        b->ep_square = 0;
+    }
+    bool pawn = man & PAWN_BITS;
+    if (pawn) {
+        int enemy_pawn = pawn_of_colour[them];
+        if ((to - from == 32 || to - from == -32) &&
+            (b->squares[to - 1] == enemy_pawn || b->squares[to + 1] == enemy_pawn)) {
+            b->ep_square = (from + to) / 2;
+            key ^= ep_key(to);
+        }
+        b->fifty = 0;
+    } else {
+        b->fifty++;
+    }
+    b->capture_square = 0;
+
+    int kind = move_kind(move);
+    int victim_sq = kind == MOVE_EN_PASSANT ? to ^ 16 : to;
+    int victim = b->squares[victim_sq];
+    if (victim) {
+        u->captured = 1;
+        u->capture_at = victim_sq;
+        u->captured_piece = victim;
+        u->captured_index = b->list_index[victim_sq];
+        b->squares[victim_sq] = EMPTY;
+        int vk = piece_kind12[victim];
+        uint64_t vkey = piece_key(vk, index_from_square[victim_sq]);
+        if (victim & PAWN_BITS) {
+            list_remove(b, b->pawns[them], b->pawn_count[them], victim_sq);
+            b->pawn_files[them][square_column(victim_sq)] &= ~pawn_file_bit(them, victim_sq);
+            pawn_key ^= vkey;
+        } else {
+            list_remove(b, b->pieces[them], b->piece_count[them], victim_sq);
+        }
+        b->total_count--;
+        b->kind_count[vk]--;
+        b->material[them] -= piece_value[victim];
+        opening -= pst(vk, victim_sq).opening;
+        endgame -= pst(vk, victim_sq).endgame;
+        key ^= vkey;
+        material_key ^= polyglot_randoms[16 * vk + b->kind_count[vk]];
+        b->capture_square = to;
+        b->fifty = 0;
+    }
+
+    int mk = piece_kind12[man];
+    if (kind == MOVE_PROMOTION) {
+        u->mover_index = b->list_index[from];
+        b->squares[from] = EMPTY;
+        list_remove(b, b->pawns[us], b->pawn_count[us], from);
+        b->pawn_files[us][square_column(from)] &= ~pawn_file_bit(us, from);
+        uint64_t pkey = piece_key(mk, index_from_square[from]);
+        b->kind_count[mk]--;
+        b->material[us] -= 100;
+        opening -= pst(mk, from).opening;
+        endgame -= pst(mk, from).endgame;
+        key ^= pkey;
+        pawn_key ^= pkey;
+        material_key ^= polyglot_randoms[16 * mk + b->kind_count[mk]];
+
+        int piece = move_promotion_piece(move);
+        int nk = piece_kind12[piece];
+        int* list = b->pieces[us];
+        int at = b->piece_count[us];
+        while (at > 0 && b->squares[list[at - 1]] < piece) at--;
+        list_insert(b, list, b->piece_count[us], at, to);
+        b->squares[to] = piece;
+        b->kind_count[nk]++;
+        b->material[us] += piece_value[piece];
+        opening += pst(nk, to).opening;
+        endgame += pst(nk, to).endgame;
+        key ^= piece_key(nk, index_from_square[to]);
+        material_key ^= polyglot_randoms[16 * nk + b->kind_count[nk] - 1];
+        b->capture_square = to;
+    } else {
+        if (pawn) {
+            slide_man(b, b->pawns[us], from, to, man);
+            int* files = b->pawn_files[us];
+            files[square_column(from)] &= ~pawn_file_bit(us, from);
+            files[square_column(to)] |= pawn_file_bit(us, to);
+            uint64_t k2 = piece_key(mk, index_from_square[from]) ^ piece_key(mk, index_from_square[to]);
+            key ^= k2;
+            pawn_key ^= k2;
+        } else {
+            slide_man(b, b->pieces[us], from, to, man);
+            key ^= piece_key(mk, index_from_square[from]) ^ piece_key(mk, index_from_square[to]);
+        }
+        opening += pst(mk, to).opening - pst(mk, from).opening;
+        endgame += pst(mk, to).endgame - pst(mk, from).endgame;
+        if (kind == MOVE_CASTLE) {
+            int rook_from, rook_to;
+            castle_rook_squares(to, rook_from, rook_to);
+            int rook = ROOK_BIT | colour_bit(us);
+            int rk = piece_kind12[rook];
+            slide_man(b, b->pieces[us], rook_from, rook_to, rook);
+            opening += pst(rk, rook_to).opening - pst(rk, rook_from).opening;
+            endgame += pst(rk, rook_to).endgame - pst(rk, rook_from).endgame;
+            key ^= piece_key(rk, index_from_square[rook_from]) ^ piece_key(rk, index_from_square[rook_to]);
+        }
+    }
+
+    b->key = key;
+    b->pawn_key = pawn_key;
+    b->material_key = material_key;
+    b->pst_opening = opening;
+    b->pst_endgame = endgame;
+}
+
+void unmake_move(Board* b, Move move, const MoveUndo* u) {
+    int from = move_from_square(move), to = move_to_square(move);
+    int man = b->squares[to];
+    int us = u->turn, them = us ^ 1;
+    int kind = move_kind(move);
+
+    if (kind == MOVE_CASTLE) {
+        int rook_from, rook_to;
+        castle_rook_squares(to, rook_from, rook_to);
+        slide_man(b, b->pieces[us], rook_to, rook_from, ROOK_BIT | colour_bit(us));
+    }
+    if (kind == MOVE_PROMOTION) {
+        b->squares[to] = EMPTY;
+        list_remove(b, b->pieces[us], b->piece_count[us], to);
+        b->kind_count[piece_kind12[man]]--;
+        b->material[us] -= piece_value[man];
+        int pawn = pawn_of_colour[us];
+        b->squares[from] = pawn;
+        list_insert(b, b->pawns[us], b->pawn_count[us], u->mover_index, from);
+        b->pawn_files[us][square_column(from)] |= pawn_file_bit(us, from);
+        b->kind_count[piece_kind12[pawn]]++;
+        b->material[us] += 100;
+    } else if (man & PAWN_BITS) {
+        slide_man(b, b->pawns[us], to, from, man);
+        int* files = b->pawn_files[us];
+        files[square_column(to)] &= ~pawn_file_bit(us, to);
+        files[square_column(from)] |= pawn_file_bit(us, from);
+    } else {
+        slide_man(b, b->pieces[us], to, from, man);
+    }
+
+    if (u->captured) {
+        int sq = u->capture_at;
+        int victim = u->captured_piece;
+        b->squares[sq] = victim;
+        if (victim & PAWN_BITS) {
+            list_insert(b, b->pawns[them], b->pawn_count[them], u->captured_index, sq);
+            b->pawn_files[them][square_column(sq)] |= pawn_file_bit(them, sq);
+        } else {
+            list_insert(b, b->pieces[them], b->piece_count[them], u->captured_index, sq);
+        }
+        b->total_count++;
+        b->kind_count[piece_kind12[victim]]++;
+        b->material[them] += piece_value[victim];
+    }
+
+    b->turn = uint8_t(us);
+    b->castle_rights = u->castle_rights;
+    b->ep_square = u->ep_square;
+    b->fifty = u->fifty;
+    b->capture_square = u->capture_square;
+    b->pst_opening = u->pst_opening;
+    b->pst_endgame = u->pst_endgame;
+    b->key = u->key;
+    b->pawn_key = u->pawn_key;
+    b->material_key = u->material_key;
+    b->history_count--;
+}
+
+void make_null_move(Board* b, NullUndo* u) {
+    u->turn = b->turn;
+    u->ep_square = b->ep_square;
+    u->fifty = b->fifty;
+    u->capture_square = b->capture_square;
+    u->key = b->key;
+    b->key_history[b->history_count++] = b->key;
+    b->turn ^= 1;
+    b->key ^= polyglot_randoms[KEY_TURN];
+    if (b->ep_square) {
+        b->key ^= ep_key(b->ep_square);
+        b->ep_square = 0;
+    }
+    b->fifty = 0;
+    b->capture_square = 0;
+}
+
+void unmake_null_move(Board* b, const NullUndo* u) {
+    b->history_count--;
+    b->turn = uint8_t(u->turn);
+    b->ep_square = u->ep_square;
+    b->fifty = u->fifty;
+    b->capture_square = u->capture_square;
+    b->key = u->key;
+}

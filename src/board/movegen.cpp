@@ -1,0 +1,388 @@
+// Move generators: one routine per slice of the move set.
+#include "board/board.h"
+
+namespace {
+
+// Artificial positions with many promoted pieces could pass the list's room; such
+// moves are dropped rather than written past the end.
+inline void add(MoveList* list, int code) {
+    if (list->count < MAX_MOVES) list->moves[list->count++] = uint16_t(code);
+}
+
+inline int code_of(int from, int to) { return (index_from_square[from] << 6) | index_from_square[to]; }
+
+inline void add_promotions(MoveList* list, int code) {
+    add(list, code | MOVE_PROMOTE_QUEEN);
+    add(list, code | MOVE_PROMOTE_KNIGHT);
+    add(list, code | MOVE_PROMOTE_ROOK);
+    add(list, code | MOVE_PROMOTE_BISHOP);
+}
+
+inline void add_pawn_move(MoveList* list, int from, int to) {
+    if (promotion_rank[to])
+        add_promotions(list, code_of(from, to));
+    else
+        add(list, code_of(from, to));
+}
+
+inline int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
+constexpr int ROW_2 = 5, ROW_4 = 7, ROW_7 = 10;
+
+// True when the walk from `from` by `step` reaches `to` over empty squares.
+inline bool clear_walk(const int* sq, int from, int to, int step) {
+    int t = from + step;
+    while (t != to && sq[t] == EMPTY) t += step;
+    return t == to;
+}
+
+// Can the man on `from` (not a pawn) move to `to` by its movement rules?
+inline bool piece_reaches(const int* sq, int from, int to) {
+    int delta = to - from + DELTA_BIAS;
+    return (attack_mask[delta] & sq[from]) && clear_walk(sq, from, to, move_step[delta]);
+}
+
+// En passant can uncover the own king along the captured pawn's lines: test the position
+// after the capture without changing the board.
+bool ep_exposes_king(const Board* b, int from, int to) {
+    const int* sq = b->squares;
+    int us = b->turn, them = us ^ 1;
+    int king = b->pieces[us][0];
+    int victim = to ^ 16;
+    auto occupied = [&](int t) { return t == to || (t != from && t != victim && sq[t] != EMPTY); };
+    int pawn = pawn_of_colour[them];
+    int behind = king - pawn_forward[them];
+    if ((behind + 1 != victim && sq[behind + 1] == pawn) || (behind - 1 != victim && sq[behind - 1] == pawn))
+        return true;
+    const int* list = b->pieces[them];
+    for (int p = *list; p; p = *++list) {
+        int delta = king - p + DELTA_BIAS;
+        if (!(attack_mask[delta] & sq[p])) continue;
+        int step = move_step[delta];
+        int t = p + step;
+        while (t != king && !occupied(t)) t += step;
+        if (t == king) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void generate_regular(MoveList* list, const Board* b) {
+    const int* sq = b->squares;
+    int us = b->turn, them_bit = colour_bit(us ^ 1);
+    const int* pl = b->pieces[us];
+    for (int from = *pl; from; from = *++pl) {
+        int man = sq[from];
+        int base = index_from_square[from] << 6;
+        const int* d = piece_deltas[man];
+        if (man & QUEEN_BITS) {
+            for (; *d; d++) {
+                int step = *d, t = from + step;
+                for (; sq[t] == EMPTY; t += step) add(list, base | index_from_square[t]);
+                if (sq[t] & them_bit) add(list, base | index_from_square[t]);
+            }
+        } else {
+            for (; *d; d++) {
+                int t = from + *d, v = sq[t];
+                if (v == EMPTY || (v & them_bit)) add(list, base | index_from_square[t]);
+            }
+        }
+    }
+    int fwd = pawn_forward[us];
+    const int* pp = b->pawns[us];
+    for (int from = *pp; from; from = *++pp) {
+        int t = from + fwd;
+        if (sq[t - 1] & them_bit) add_pawn_move(list, from, t - 1);
+        if (sq[t + 1] & them_bit) add_pawn_move(list, from, t + 1);
+        if (sq[t] == EMPTY) {
+            add_pawn_move(list, from, t);
+            if (relative_row(us, from) == ROW_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
+        }
+    }
+}
+
+void generate_captures(MoveList* list, const Board* b) {
+    const int* sq = b->squares;
+    int us = b->turn, them_bit = colour_bit(us ^ 1);
+    const int* pl = b->pieces[us];
+    for (int from = *pl; from; from = *++pl) {
+        int man = sq[from];
+        int base = index_from_square[from] << 6;
+        const int* d = piece_deltas[man];
+        if (man & QUEEN_BITS) {
+            for (; *d; d++) {
+                int step = *d, t = from + step;
+                while (sq[t] == EMPTY) t += step;
+                if (sq[t] & them_bit) add(list, base | index_from_square[t]);
+            }
+        } else {
+            for (; *d; d++) {
+                int t = from + *d;
+                if (sq[t] & them_bit) add(list, base | index_from_square[t]);
+            }
+        }
+    }
+    int fwd = pawn_forward[us];
+    const int* pp = b->pawns[us];
+    for (int from = *pp; from; from = *++pp) {
+        int t = from + fwd;
+        if (sq[t - 1] & them_bit) add_pawn_move(list, from, t - 1);
+        if (sq[t + 1] & them_bit) add_pawn_move(list, from, t + 1);
+        if (relative_row(us, from) == ROW_7 && sq[t] == EMPTY) add_promotions(list, code_of(from, t));
+    }
+}
+
+void generate_quiet(MoveList* list, const Board* b) {
+    const int* sq = b->squares;
+    int us = b->turn;
+    const int* pl = b->pieces[us];
+    for (int from = *pl; from; from = *++pl) {
+        int man = sq[from];
+        int base = index_from_square[from] << 6;
+        const int* d = piece_deltas[man];
+        if (man & QUEEN_BITS) {
+            for (; *d; d++) {
+                int step = *d;
+                for (int t = from + step; sq[t] == EMPTY; t += step) add(list, base | index_from_square[t]);
+            }
+        } else {
+            for (; *d; d++) {
+                int t = from + *d;
+                if (sq[t] == EMPTY) add(list, base | index_from_square[t]);
+            }
+        }
+    }
+    int fwd = pawn_forward[us];
+    const int* pp = b->pawns[us];
+    for (int from = *pp; from; from = *++pp) {
+        int row = relative_row(us, from);
+        int t = from + fwd;
+        if (row == ROW_7 || sq[t] != EMPTY) continue;
+        add(list, code_of(from, t));
+        if (row == ROW_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
+    }
+}
+
+namespace {
+// The castling moves allowed by rights, free squares and an unattacked passing square.
+template <typename Sink>
+void for_each_castling(const Board* b, Sink sink) {
+    const int* sq = b->squares;
+    int rights = b->castle_rights;
+    if (b->turn == WHITE) {
+        if ((rights & 1) && sq[SQ_F1] == EMPTY && sq[SQ_G1] == EMPTY && !square_attacked(b, SQ_F1, BLACK))
+            sink(move_make(SQ_E1, SQ_G1, MOVE_CASTLE));
+        if ((rights & 2) && sq[SQ_D1] == EMPTY && sq[SQ_C1] == EMPTY && sq[SQ_B1] == EMPTY &&
+            !square_attacked(b, SQ_D1, BLACK))
+            sink(move_make(SQ_E1, SQ_C1, MOVE_CASTLE));
+    } else {
+        if ((rights & 4) && sq[SQ_F8] == EMPTY && sq[SQ_G8] == EMPTY && !square_attacked(b, SQ_F8, WHITE))
+            sink(move_make(SQ_E8, SQ_G8, MOVE_CASTLE));
+        if ((rights & 8) && sq[SQ_D8] == EMPTY && sq[SQ_C8] == EMPTY && sq[SQ_B8] == EMPTY &&
+            !square_attacked(b, SQ_D8, WHITE))
+            sink(move_make(SQ_E8, SQ_C8, MOVE_CASTLE));
+    }
+}
+}  // namespace
+
+void generate_castling(MoveList* list, const Board* b) {
+    for_each_castling(b, [&](Move m) { add(list, m); });
+}
+
+void generate_en_passant(MoveList* list, const Board* b, int ep_square) {
+    int us = b->turn;
+    int pawn = pawn_of_colour[us];
+    int behind = ep_square - pawn_forward[us];
+    if (b->squares[behind + 1] == pawn) add(list, code_of(behind + 1, ep_square) | MOVE_EN_PASSANT);
+    if (b->squares[behind - 1] == pawn) add(list, code_of(behind - 1, ep_square) | MOVE_EN_PASSANT);
+}
+
+void generate_moves(MoveList* list, const Board* b) {
+    list->count = 0;
+    generate_regular(list, b);
+    if (b->ep_square) generate_en_passant(list, b, b->ep_square);
+    generate_castling(list, b);
+}
+
+void generate_quiet_checks(MoveList* list, const Board* b) {
+    const int* sq = b->squares;
+    int us = b->turn, them = us ^ 1;
+    int own_bit = colour_bit(us);
+    int k = b->pieces[them][0];
+    int fwd = pawn_forward[us];
+
+    // Own men standing between one of our sliders and the enemy king.
+    int candidates[16];
+    int candidate_count = 0;
+    const int* pl = b->pieces[us];
+    for (int from = *pl; from; from = *++pl) {
+        int man = sq[from];
+        if (!(man & QUEEN_BITS)) continue;
+        int delta = k - from + DELTA_BIAS;
+        if (!(attack_mask[delta] & man)) continue;
+        int step = line_step[delta];
+        int t = from + step;
+        while (sq[t] == EMPTY) t += step;
+        if (!(sq[t] & own_bit)) continue;
+        int blocker = t;
+        t += step;
+        while (sq[t] == EMPTY) t += step;
+        if (t == k && candidate_count < 16) candidates[candidate_count++] = blocker;
+    }
+
+    for (int i = 0; i < candidate_count; i++) {
+        int from = candidates[i];
+        int man = sq[from];
+        int line = line_step[from - k + DELTA_BIAS];
+        if (man & PAWN_BITS) {
+            int row = relative_row(us, from);
+            int t = from + fwd;
+            if (row == ROW_7 || sq[t] != EMPTY || line_step[t - k + DELTA_BIAS] == line) continue;
+            add(list, code_of(from, t));
+            if (row == ROW_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
+        } else if (man & QUEEN_BITS) {
+            int base = index_from_square[from] << 6;
+            for (const int* d = piece_deltas[man]; *d; d++)
+                for (int t = from + *d; sq[t] == EMPTY; t += *d) add(list, base | index_from_square[t]);
+        } else {
+            int base = index_from_square[from] << 6;
+            for (const int* d = piece_deltas[man]; *d; d++) {
+                int t = from + *d;
+                if (sq[t] == EMPTY && line_step[t - k + DELTA_BIAS] != line) add(list, base | index_from_square[t]);
+            }
+        }
+    }
+
+    pl = b->pieces[us] + 1;
+    for (int from = *pl; from; from = *++pl) {
+        bool candidate = false;
+        for (int i = 0; i < candidate_count; i++) candidate |= candidates[i] == from;
+        if (candidate) continue;
+        int man = sq[from];
+        int base = index_from_square[from] << 6;
+        if (man & QUEEN_BITS) {
+            for (const int* d = piece_deltas[man]; *d; d++)
+                for (int t = from + *d; sq[t] == EMPTY; t += *d) {
+                    int delta = k - t + DELTA_BIAS;
+                    if ((attack_mask[delta] & man) && clear_walk(sq, t, k, move_step[delta]))
+                        add(list, base | index_from_square[t]);
+                }
+        } else {
+            for (const int* d = piece_deltas[man]; *d; d++) {
+                int t = from + *d;
+                if (sq[t] == EMPTY && (attack_mask[k - t + DELTA_BIAS] & man)) add(list, base | index_from_square[t]);
+            }
+        }
+    }
+
+    int pawn = pawn_of_colour[us];
+    for (int side = 1; side >= -1; side -= 2) {
+        int target = k - fwd + side;
+        if (sq[target] != EMPTY) continue;
+        int from = target - fwd;
+        if (sq[from] == pawn) {
+            add(list, code_of(from, target));
+        } else if (sq[from] == EMPTY && sq[from - fwd] == pawn && relative_row(us, from - fwd) == ROW_2) {
+            add(list, code_of(from - fwd, target));
+        }
+    }
+}
+
+void add_if_check(MoveList* list, Board* b, Move move) {
+    MoveUndo undo;
+    make_move(b, move, &undo);
+    int mover = b->turn ^ 1;
+    bool check = square_attacked(b, b->pieces[b->turn][0], mover);
+    unmake_move(b, move, &undo);
+    if (check) add(list, move);
+}
+
+void generate_checks(MoveList* list, Board* b) {
+    list->count = 0;
+    generate_quiet_checks(list, b);
+    // Collect first: add_if_check plays the move, which must not disturb the castling tests.
+    Move castles[2];
+    int n = 0;
+    for_each_castling(b, [&](Move m) { castles[n++] = m; });
+    for (int i = 0; i < n; i++) add_if_check(list, b, castles[i]);
+}
+
+int generate_evasions(MoveList* list, const Board* b, const CheckInfo* info, bool legal_only,
+                      bool stop_at_first) {
+    list->count = 0;
+    const int* sq = b->squares;
+    int us = b->turn, them = us ^ 1;
+    int them_bit = colour_bit(them);
+    int k = b->pieces[us][0];
+    int fwd = pawn_forward[us];
+
+    int away0 = -info->steps[0], away1 = info->count > 1 ? -info->steps[1] : 0;
+    int kbase = index_from_square[k] << 6;
+    for (const int* d = piece_deltas[sq[k]]; *d; d++) {
+        if (*d == away0 || *d == away1) continue;
+        int t = k + *d, v = sq[t];
+        if (v != EMPTY && !(v & them_bit)) continue;
+        if (legal_only && square_attacked(b, t, them)) continue;
+        if (stop_at_first) return 1;
+        add(list, kbase | index_from_square[t]);
+    }
+    if (info->count != 1) return 0;
+
+    int x = info->squares[0];
+    int pawn = pawn_of_colour[us];
+    // Every non-king answer goes through here: pinned men are dropped in legal mode.
+    auto offer = [&](int from, int to, int kind) -> bool {
+        if (legal_only && piece_is_pinned(b, from)) return false;
+        if (legal_only && kind == MOVE_EN_PASSANT && ep_exposes_king(b, from, to)) return false;
+        if (stop_at_first) return true;
+        if (kind == MOVE_PROMOTION)
+            add_promotions(list, code_of(from, to));
+        else
+            add(list, code_of(from, to) | kind);
+        return false;
+    };
+    auto pawn_kind = [&](int to) { return promotion_rank[to] ? int(MOVE_PROMOTION) : 0; };
+
+    for (int side = 1; side >= -1; side -= 2) {
+        int from = x - fwd + side;
+        if (sq[from] == pawn && offer(from, x, pawn_kind(x))) return 1;
+    }
+    int ep = b->ep_square;
+    if (ep && x == (ep ^ 16)) {
+        for (int side = 1; side >= -1; side -= 2) {
+            int from = ep - fwd + side;
+            if (sq[from] == pawn && offer(from, ep, MOVE_EN_PASSANT)) return 1;
+        }
+    }
+    const int* pl = b->pieces[us] + 1;
+    for (int from = *pl; from; from = *++pl)
+        if (piece_reaches(sq, from, x) && offer(from, x, 0)) return 1;
+
+    int step = info->steps[0];
+    if (step != 0) {
+        for (int t = k + step; t != x; t += step) {
+            int from = t - fwd;
+            if (sq[from] == pawn) {
+                if (offer(from, t, pawn_kind(t))) return 1;
+            } else if (sq[from] == EMPTY && relative_row(us, t) == ROW_4 && sq[from - fwd] == pawn) {
+                if (offer(from - fwd, t, 0)) return 1;
+            }
+            pl = b->pieces[us] + 1;
+            for (int p = *pl; p; p = *++pl)
+                if (piece_reaches(sq, p, t) && offer(p, t, 0)) return 1;
+        }
+    }
+    return 0;
+}
+
+bool move_legal_test(const Board* b, Move move) {
+    int from = move_from_square(move), to = move_to_square(move);
+    if (move_kind(move) == MOVE_EN_PASSANT) return !ep_exposes_king(b, from, to);
+    const int* sq = b->squares;
+    int us = b->turn;
+    if (sq[from] & KING_BIT) return !square_attacked(b, to, us ^ 1);
+    int k = b->pieces[us][0];
+    int line = line_step[k - from + DELTA_BIAS];
+    if (line == 0 || !piece_is_pinned(b, from)) return true;
+    return line_step[k - to + DELTA_BIAS] == line;
+}

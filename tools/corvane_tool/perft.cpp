@@ -1,0 +1,70 @@
+// perft and divide: leaf counts of the legal move tree, for checking the move generator.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "board/board.h"
+#include "tool.h"
+
+namespace {
+
+const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+uint64_t perft(Board* board, int depth) {
+    MoveList list;
+    generate_legal(&list, board);
+    if (depth <= 1) return depth == 1 ? uint64_t(list.count) : 1;
+    uint64_t nodes = 0;
+    MoveUndo undo;
+    for (int i = 0; i < list.count; i++) {
+        make_move(board, list.moves[i], &undo);
+        nodes += perft(board, depth - 1);
+        unmake_move(board, list.moves[i], &undo);
+    }
+    return nodes;
+}
+
+int run(int argc, char** argv, bool divide) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: corvane_tool %s <depth> [<fen>]\n", argv[0]);
+        return 2;
+    }
+    int depth = atoi(argv[1]);
+    std::string fen;
+    for (int i = 2; i < argc; i++) {
+        if (!fen.empty()) fen += ' ';
+        fen += argv[i];
+    }
+    if (fen.empty()) fen = start_fen;
+    tool_engine_startup();
+    static Board board;
+    board_from_fen(&board, fen.c_str());
+    uint64_t nodes = 0;
+    if (divide && depth >= 1) {
+        MoveList list;
+        generate_legal(&list, &board);
+        MoveUndo undo;
+        for (int i = 0; i < list.count; i++) {
+            char text[8];
+            move_format(list.moves[i], text, sizeof text);
+            make_move(&board, list.moves[i], &undo);
+            uint64_t n = perft(&board, depth - 1);
+            unmake_move(&board, list.moves[i], &undo);
+            printf("%s: %" PRIu64 "\n", text, n);
+            nodes += n;
+        }
+    } else {
+        nodes = perft(&board, depth);
+    }
+    printf("nodes %" PRIu64 "\n", nodes);
+    return 0;
+}
+
+int run_perft(int argc, char** argv) { return run(argc, argv, false); }
+int run_divide(int argc, char** argv) { return run(argc, argv, true); }
+
+ToolRegistration perft_reg("perft", "perft <depth> [<fen>]", run_perft);
+ToolRegistration divide_reg("divide", "divide <depth> [<fen>]", run_divide);
+
+}  // namespace
