@@ -12,6 +12,8 @@ void search_test_setup() {
     search_reset();
     search_settings_read();
     search_state.extension_ply_limit = 10 * 8;
+    // Node tests never reach the poll: it would read the test's standard input.
+    search_progress.poll_countdown = 1 << 30;
 }
 
 std::unique_ptr<Board> board_from(const std::string& fen) {
