@@ -75,8 +75,8 @@ bool next_stage(MovePicker* p) {
             p->stage = PICK_GOOD_CAPTURES;
             return true;
         case GEN_BAD_CAPTURES:
-            *list = p->bad_captures;  // values are not used
-            list->count = p->bad_captures.count;
+            list->count = p->bad_captures.count;  // values are not used
+            memcpy(list->moves, p->bad_captures.moves, sizeof(Move) * size_t(list->count));
             p->stage = PICK_BAD_CAPTURES;
             return true;
         case GEN_KILLERS:

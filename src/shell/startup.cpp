@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "search/search.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -17,7 +18,7 @@ void shell_tables_init() {
     attack_tables_init();
     castle_masks_init();
     castle_keys_init();
-    // [search] tt_init();
+    tt_init();
     book_init();
 }
 

@@ -1,7 +1,11 @@
 #include "search_test_util.h"
 
 void search_test_setup() {
-    tool_engine_startup();
+    static bool started = false;
+    if (!started) {
+        shell_tables_init();
+        started = true;
+    }
     if (trans_table.entries == nullptr) {
         option_set("Hash", "4");
         tt_resize();

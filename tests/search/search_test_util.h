@@ -7,7 +7,6 @@
 #include "board/board.h"
 #include "search/search.h"
 #include "shell/shell.h"
-#include "../../tools/corvane_tool/tool.h"
 
 // Engine start-up state (tables, option defaults), a table of the default size and the
 // per-search tables reset as at the start of a search.
