@@ -1,6 +1,8 @@
 // Full-width and quiescence search on small positions: mates, draws and shortcuts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "eval/eval.h"
 #include "search_test_util.h"
 
@@ -108,4 +110,37 @@ TEST_F(SearchFixture, QuiescenceWinsMaterialAndStopsAtStandPat) {
     int64_t before = search_progress.nodes;
     EXPECT_EQ(search_quiesce(b.get(), stand - 10, stand - 9, 0, 1, pv), stand);
     EXPECT_EQ(search_progress.nodes, before + 1);
+}
+
+// Searches of ordinary positions leave the board as it was and return a line of legal moves.
+TEST_F(SearchFixture, PrincipalVariationIsPlayableAndBoardRestored) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        search_test_setup();
+        auto b = board_from(fen);
+        Board before = *b;
+        Move pv[MAX_PLY];
+        int score = search_node(b.get(), -MATE_VALUE, MATE_VALUE, 5, 0, pv, NODE_PV);
+        EXPECT_GT(score, -MATE_VALUE) << fen;
+        EXPECT_LT(score, MATE_VALUE) << fen;
+        EXPECT_EQ(memcmp(b->squares, before.squares, sizeof before.squares), 0) << fen;
+        EXPECT_EQ(b->key, before.key) << fen;
+        EXPECT_EQ(b->history_count, before.history_count) << fen;
+        ASSERT_NE(pv[0], 0) << fen;
+        Board replay = before;
+        for (int i = 0; pv[i]; i++) {
+            MoveList legal;
+            generate_legal(&legal, &replay);
+            bool found = false;
+            for (int j = 0; j < legal.count; j++) found |= legal.moves[j] == pv[i];
+            ASSERT_TRUE(found) << fen << " move " << i << " " << move_name(pv[i]);
+            MoveUndo undo;
+            make_move(&replay, pv[i], &undo);
+        }
+    }
 }
