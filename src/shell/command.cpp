@@ -3,6 +3,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "eval/eval.h"
 #include "search/search.h"
 #include "shell/shell.h"
 
@@ -23,8 +24,12 @@ void engine_init() {
     engine_initialised = true;
     if (option_bool("OwnBook")) book_open(option_get("BookFile"));
     tt_resize();
-    // [eval] pawn_params_read(); pawn_table_init(); material_params_read(); material_table_init();
-    // [eval] pst_build(); eval_weights_read();
+    pawn_params_read();
+    pawn_table_init();
+    material_params_read();
+    material_table_init();
+    pst_build();
+    eval_weights_read();
 }
 
 void shell_hash_changed() {

@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "eval/eval.h"
 #include "search/search.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
@@ -12,7 +13,7 @@ void shell_tables_init() {
     option_defaults();
     board_tables_init();
     piece_tables_init();
-    // [eval] pawn_masks_init();
+    pawn_masks_init();
     piece_value_init();
     distance_table_init();
     attack_tables_init();

@@ -1,9 +1,18 @@
 #include "search_test_util.h"
 
+#include "eval/eval.h"
+
 void search_test_setup() {
     static bool started = false;
     if (!started) {
         shell_tables_init();
+        // The evaluation's part of the first-time initialisation (without opening a book).
+        pawn_params_read();
+        pawn_table_init();
+        material_params_read();
+        material_table_init();
+        pst_build();
+        eval_weights_read();
         started = true;
     }
     if (trans_table.entries == nullptr) {
