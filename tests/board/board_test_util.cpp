@@ -4,6 +4,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "shell/shell.h"
+
 void board_test_tables() {
     static bool done = false;
     if (done) return;
@@ -20,7 +24,16 @@ void board_test_tables() {
 Board board_at(const std::string& fen) {
     board_test_tables();
     static Board b;
-    board_from_fen(&b, fen.c_str());
+    // A rejected FEN fails the test instead of ending the test process.
+    bool throws = shell_exit_throws;
+    shell_exit_throws = true;
+    try {
+        board_from_fen(&b, fen.c_str());
+    } catch (const EngineExit&) {
+        ADD_FAILURE() << "FEN rejected: " << fen;
+        board_from_fen(&b, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    }
+    shell_exit_throws = throws;
     return b;
 }
 
