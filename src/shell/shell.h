@@ -33,6 +33,9 @@ void shell_startup();        // start-up steps before the command loop
 void handle_command();
 void handle_command_line(char* line);  // acts on one line already read
 void engine_init();
+void shell_tables_init();   // option defaults and the fixed tables of start-up
+void shell_hash_changed();  // "Hash" set after the first-time initialisation
+void parse_position_args(const char* line);
 
 // ---- option registry ----
 struct OptionEntry {

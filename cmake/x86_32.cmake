@@ -1,0 +1,48 @@
+# The 32-bit x86 deliverables: the engine's sources compiled once per instruction-set
+# flavour into a library of its own, each linked dynamically against the 32-bit C library.
+#   corvane       any 32-bit x86 processor: no conditional moves, no MMX/SSE, x87 floating point
+#   corvane_mmx   conditional moves and MMX, x87 floating point
+#   corvane_sse2  SSE2, floating point in SSE2 registers
+option(CORVANE_X86_32 "Build the 32-bit x86 deliverables (needs g++-multilib)" ON)
+if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE)
+  return()
+endif()
+
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS -m32)
+set(CMAKE_REQUIRED_LINK_OPTIONS -m32)
+check_cxx_source_compiles("#include <cstdio>\nint main() { std::puts(\"\"); }" CORVANE_HAVE_M32)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(NOT CORVANE_HAVE_M32)
+  message(FATAL_ERROR "g++ -m32 cannot build programs here: install g++-multilib "
+                      "(tools/install-deps.sh does), or configure with -DCORVANE_X86_32=OFF")
+endif()
+
+# Flavour tag, executable, instruction-set flags.
+set(CORVANE_FLAVOUR_any corvane -march=i586 -mfpmath=387)
+set(CORVANE_FLAVOUR_mmx corvane_mmx -march=pentium2 -mmmx -mfpmath=387)
+set(CORVANE_FLAVOUR_sse2 corvane_sse2 -march=pentium4 -msse2 -mfpmath=sse)
+
+foreach(tag any mmx sse2)
+  list(POP_FRONT CORVANE_FLAVOUR_${tag} program)
+  set(lib corvane32_${tag})
+  add_library(${lib} STATIC ${CORVANE_LIB_SOURCES})
+  target_compile_options(${lib} PUBLIC -m32 ${CORVANE_FLAVOUR_${tag}} -mtune=generic)
+  target_link_options(${lib} PUBLIC -m32)
+  target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${lib} PUBLIC ${CMAKE_DL_LIBS})
+  add_executable(${program} src/main.cpp)
+  target_link_libraries(${program} PRIVATE ${lib})
+  add_dependencies(corvane_tests ${program})
+endforeach()
+
+# The flavours' own object code (not the C library's start files) must keep to their
+# instruction sets.
+add_test(NAME instruction_sets
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check-instructions.sh
+          any "$<TARGET_FILE:corvane32_any>" "$<TARGET_OBJECTS:corvane>"
+          mmx "$<TARGET_FILE:corvane32_mmx>" "$<TARGET_OBJECTS:corvane_mmx>"
+          sse2 "$<TARGET_FILE:corvane32_sse2>" "$<TARGET_OBJECTS:corvane_sse2>")
+set_tests_properties(instruction_sets PROPERTIES LABELS fast)
+target_compile_definitions(corvane_tests PRIVATE CORVANE_X86_32_BUILT=1)

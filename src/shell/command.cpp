@@ -1,0 +1,114 @@
+// The command loop, the one-line handler and the first-time initialisation.
+#include <cstring>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "eval/eval.h"
+#include "shell/shell.h"
+
+bool engine_initialised = false;
+bool searching = false;
+bool hold_bestmove = false;
+bool bestmove_pending = false;
+Board game_board;
+
+static const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+static bool starts_with(const char* line, const char* prefix) {
+    return strncmp(line, prefix, strlen(prefix)) == 0;
+}
+
+void engine_init() {
+    if (engine_initialised) return;
+    engine_initialised = true;
+    if (option_bool("OwnBook")) book_open(option_get("BookFile"));
+    // [search] tt_resize(option_int("Hash"));
+    pawn_params_read();
+    pawn_table_init();
+    material_params_read();
+    material_table_init();
+    pst_build();
+    eval_weights_read();
+}
+
+void shell_hash_changed() {
+    int megabytes = option_int("Hash");
+    if (megabytes < 4) return;  // stored, but the table keeps its size
+    // [search] tt_free(); tt_resize(megabytes);
+}
+
+void handle_command_line(char* line) {
+    bool idle = !searching && !bestmove_pending;
+    if (starts_with(line, "debug ")) return;
+    if (starts_with(line, "go ")) {
+        if (!idle) return;
+        engine_init();
+        // [go] parse_go(line);
+        return;
+    }
+    if (strcmp(line, "isready") == 0) {
+        if (idle) engine_init();
+        send_line("readyok");
+        return;
+    }
+    if (strcmp(line, "ponderhit") == 0) {
+        if (searching) {
+            // [go] search_limits.infinite = false;
+            hold_bestmove = false;
+        } else if (bestmove_pending) {
+            // [go] report_final();
+            bestmove_pending = false;
+        }
+        return;
+    }
+    if (starts_with(line, "position ")) {
+        if (!idle) return;
+        engine_init();
+        parse_position_args(line);
+        return;
+    }
+    if (strcmp(line, "quit") == 0) shell_exit(0);
+    if (starts_with(line, "setoption ")) {
+        if (idle) parse_setoption_args(line);
+        return;
+    }
+    if (strcmp(line, "stop") == 0) {
+        if (searching) {
+            // [go] stop_requested = true;
+            hold_bestmove = false;
+        } else if (bestmove_pending) {
+            // [go] report_final();
+            bestmove_pending = false;
+        }
+        return;
+    }
+    if (strcmp(line, "uci") == 0) {
+        send_line("id name Corvane 1.0 Beta 4bx");
+        send_line("id author Ambrel, Kovrin and Ulsted");
+        option_list();
+        send_line("uciok");
+        return;
+    }
+    if (strcmp(line, "ucinewgame") == 0) {
+        if (idle && engine_initialised) {
+            // [search] tt_clear();
+        }
+        return;
+    }
+}
+
+void handle_command() {
+    static char line[65536];
+    if (!my_file_read_line(stdin, line, sizeof line)) shell_exit(0);
+    handle_command_line(line);
+}
+
+void command_loop() {
+    searching = false;
+    hold_bestmove = false;
+    bestmove_pending = false;
+    engine_initialised = false;
+    // [search] search_reset();
+    board_from_fen(&game_board, start_fen);
+    for (;;) handle_command();
+}

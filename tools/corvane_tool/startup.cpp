@@ -1,0 +1,4 @@
+#include "shell/shell.h"
+#include "tool.h"
+
+void tool_engine_startup() { shell_tables_init(); }
