@@ -70,7 +70,9 @@ TEST(GoCommand, TimeBudgetAndLimits) {
             EXPECT_NEAR(l.time_maximum, c.maximum, 1e-9);
         }
         EXPECT_EQ(l.depth_bounded, c.depth_bounded);
-        if (c.depth_bounded) EXPECT_EQ(l.depth_bound, c.depth_bound);
+        if (c.depth_bounded) {
+            EXPECT_EQ(l.depth_bound, c.depth_bound);
+        }
         EXPECT_EQ(l.infinite, c.infinite);
         option_defaults();
     }

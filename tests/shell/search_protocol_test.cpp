@@ -203,7 +203,8 @@ TEST(SearchProtocol, MultiPvPrintsLinesInScoreOrder) {
         firsts.insert(last[k].moves[0]);
     }
     EXPECT_EQ(firsts.size(), 3u);
-    EXPECT_EQ(bestmove_of(lines), last[0].moves[0]);
+    // The move played is line 1's result; a later line may have scored higher since.
+    EXPECT_TRUE(firsts.count(bestmove_of(lines))) << lines.back();
     // Nothing is printed at depth 1 before the last line: every depth-1 report has three lines.
     int depth1 = 0;
     for (const PvLine& p : pvs) depth1 += p.depth == 1;

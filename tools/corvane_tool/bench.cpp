@@ -50,7 +50,7 @@ const char* const bench_positions[] = {
     "8/5pk1/6p1/3R4/7P/6P1/r4PK1/8 w - - 0 40",
     "8/8/4k3/8/2K5/3B4/3N4/8 w - - 0 1",
     "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
-    "8/1b6/8/4k3/8/2B5/3P4/4K3 w - - 0 1",
+    "8/1b6/8/5k2/8/2B5/3P4/4K3 w - - 0 1",
     "6k1/5p2/6p1/8/7P/5QP1/5PK1/3q4 b - - 0 1",
     "8/8/8/3k4/8/8/2RK4/1r6 w - - 0 1",
 };
@@ -79,6 +79,14 @@ int run_bench(int argc, char** argv) {
     int null_out = open("/dev/null", O_WRONLY);
     if (out == nullptr || null_out < 0) {
         fprintf(stderr, "bench: cannot redirect output\n");
+        return 1;
+    }
+
+    // The search polls standard input and would end the process at its end; give it a
+    // pipe that stays open and silent instead.
+    int quiet_in[2];
+    if (pipe(quiet_in) != 0 || dup2(quiet_in[0], STDIN_FILENO) < 0) {
+        fprintf(stderr, "bench: cannot redirect input\n");
         return 1;
     }
 
