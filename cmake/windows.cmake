@@ -43,6 +43,13 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
   target_include_directories(platform_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_options(platform_probe PRIVATE -static)
   set_target_properties(platform_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT})
+  # The engine again, in a directory of its own beside a stand-in bitbase library.
+  add_library(fake_egbb SHARED tools/windows/fake_egbb.cpp)
+  set_target_properties(fake_egbb PROPERTIES PREFIX "" OUTPUT_NAME egbbdll
+                        RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT}/bitbase)
+  target_link_options(fake_egbb PRIVATE -static)
+  add_custom_command(TARGET corvane POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy
+                     $<TARGET_FILE:corvane> ${CORVANE_WINDOWS_OUT}/bitbase/corvane.exe)
   add_executable(pipe_host tools/windows/pipe_host.cpp)
   target_link_options(pipe_host PRIVATE -static)
   set_target_properties(pipe_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT})

@@ -56,5 +56,5 @@ wineserver -p10
 trap 'wineserver -k 2>/dev/null' EXIT
 
 CORVANE_WINE=$(command -v wine) CORVANE_WINDOWS_DIR=$out \
-    "$build/corvane_tests" --gtest_filter='Wine*' --gtest_brief=1 || failures=$((failures + 1))
+    "$build/corvane_tests" --gtest_filter='Wine*' || failures=$((failures + 1))
 [ "$failures" -eq 0 ] || { echo "FAILED: Wine tests"; exit 1; }

@@ -172,4 +172,16 @@ TEST(WineEngine, QuitAndFatalErrorsEndTheProcessWithTheirStatus) {
     }
 }
 
+TEST(WineEngine, BindsTheBitbaseLibraryBesideIt) {
+    REQUIRE_WINE();
+    // bitbase/ holds the engine and a stand-in egbbdll.dll that reports its calls.
+    RunResult with = run_windows("bitbase/corvane.exe", "quit\r\n");
+    EXPECT_EQ(with.status, 0);
+    ASSERT_EQ(with.out.size(), 3u);
+    EXPECT_EQ(with.out[1], "load_egbb []\r");
+    EXPECT_EQ(with.out[2], "Bitbase loaded\r");
+    RunResult without = run_windows("corvane.exe", "quit\r\n");
+    EXPECT_EQ(without.out, (std::vector<std::string>{with.out[0], "Bitbase not loaded\r"}));
+}
+
 }  // namespace
