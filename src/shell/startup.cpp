@@ -5,6 +5,7 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "eval/eval.h"
+#include "search/search.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -18,7 +19,7 @@ void shell_tables_init() {
     attack_tables_init();
     castle_masks_init();
     castle_keys_init();
-    // [search] tt_init();
+    tt_init();
     book_init();
 }
 
