@@ -12,15 +12,23 @@
 
 namespace {
 
-const char usage[] = "eval [--setoption \"<name>=<value>\"]... <fen>";
+const char usage[] = "eval [--setoption \"<name>=<value>\"]... [--contempt <cp>] [<fen>]";
+const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 int run_eval(int argc, char** argv) {
+    // As the engine starts: the bitbase library, then the option defaults and fixed tables.
+    bitbase_load("");
     tool_engine_startup();
     int arg = 1;
-    while (arg < argc && std::strcmp(argv[arg], "--setoption") == 0) {
+    while (arg < argc && (std::strcmp(argv[arg], "--setoption") == 0 || std::strcmp(argv[arg], "--contempt") == 0)) {
         if (arg + 1 >= argc) {
-            std::fprintf(stderr, "eval: --setoption needs \"<name>=<value>\"\n");
+            std::fprintf(stderr, "usage: corvane_tool %s\n", usage);
             return 2;
+        }
+        if (std::strcmp(argv[arg], "--contempt") == 0) {
+            option_set("Contempt Factor", argv[arg + 1]);
+            arg += 2;
+            continue;
         }
         const std::string setting = argv[arg + 1];
         const size_t equals = setting.find('=');
@@ -35,19 +43,17 @@ int run_eval(int argc, char** argv) {
         }
         arg += 2;
     }
-    if (arg >= argc) {
-        std::fprintf(stderr, "usage: corvane_tool %s\n", usage);
-        return 2;
-    }
     // The FEN may come as one argument or as its six words.
-    std::string fen = argv[arg++];
+    std::string fen = arg < argc ? argv[arg++] : start_fen;
     for (; arg < argc; arg++) fen += std::string(" ") + argv[arg];
 
     eval_tables_build();
     search_settings_read();
 
+    // A fresh board, as the search's copy of the game board: lazy margin 0.
     auto board = std::make_unique<Board>();
     board_from_fen(board.get(), fen.c_str());
+    board->lazy_eval_margin = 0;
     const bool in_check = square_attacked(board.get(), board->pieces[board->turn][0], board->turn ^ 1);
 
     MaterialFacts m;
