@@ -83,8 +83,8 @@ TEST(Evaluate, NeverReturnsAMateScore) {
 }
 
 TEST(Evaluate, LazyExitThresholds) {
-    // White lacks the b-pawn, so the pawn structure term (skipped by a lazy exit) is not 0.
-    const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/P1PPPPPP/RNBQKBNR w KQkq - 0 1";
+    // A passed pawn on the seventh and a missing b-pawn: the terms a lazy exit skips are far from 0.
+    const char* fen = "rnbqkbnr/ppppppPp/8/8/8/8/P1PPPP1P/RNBQKBNR w KQkq - 0 1";
     DrawScore contempt(0);
     struct Knowledge {
         const char* option;
@@ -104,7 +104,7 @@ TEST(Evaluate, LazyExitThresholds) {
         const int lazy = evaluate(board.get(), 30000 + 29744, true, false);
         EXPECT_EQ(board->lazy_eval_margin, 0) << "a lazy exit leaves the margin alone";
         const int quick = lazy - 10;
-        ASSERT_NE(full, lazy);
+        ASSERT_GT(std::abs(full - lazy), 20);
         EXPECT_EQ(margin, std::abs((full - 10) - quick));
 
         auto run = [&](int alpha, int start_margin, bool lazy_allowed, bool in_check) {
