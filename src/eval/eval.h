@@ -20,6 +20,11 @@ extern int king_attack_weight;
 extern int knowledge_weight;   // fixed part of the lazy-evaluation margin
 extern int pawn_structure_weight;
 
+// A 32-bit sum stored in a 16-bit field; symmetric so that colours mirror exactly.
+constexpr int16_t clamp_int16(int value) {
+    return int16_t(value > INT16_MAX ? INT16_MAX : value < -INT16_MAX ? -INT16_MAX : value);
+}
+
 // Percentage option value to a weight: 100 gives 256.
 constexpr int percent_weight(int value) { return (value * 256 + 50) / 100; }
 
@@ -29,6 +34,12 @@ extern uint8_t mobility_target[2][256];
 extern int attacker_units[256];
 
 void eval_weights_read();
+
+// The evaluation's share of the first-time initialisation, in its order:
+// pawn_params_read, pawn_table_init, material_params_read,
+// material_table_init, pst_build, eval_weights_read. Running it again
+// rebuilds everything from the current option values.
+void eval_tables_build();
 
 // ---- material ----
 enum EndingKind : uint8_t {
