@@ -28,6 +28,11 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     material_probe(board, &m);
 
     // Bitbase answer for small endings: returned as it stands.
+    if (bitbase_loaded && (m.flags & FLAG_BITBASE)) {
+        const int answer = bitbase_probe(board);
+        if (answer == 0) return draw_score;
+        if (answer != BITBASE_UNKNOWN) return answer;
+    }
 
     int opening = m.opening + board->pst_opening;
     int endgame = m.endgame + board->pst_endgame;
@@ -37,6 +42,10 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
 
     int draw_factor[2] = {m.draw_factor[WHITE], m.draw_factor[BLACK]};
     // Draw recogniser: may only lower the factors.
+    int recognised[2] = {draw_factor[WHITE], draw_factor[BLACK]};
+    eval_draw_rules(board, &m, &p, recognised);
+    for (int c = 0; c < 2; c++)
+        if (recognised[c] < draw_factor[c]) draw_factor[c] = recognised[c];
     if (draw_factor[WHITE] == 0 && draw_factor[BLACK] == 0) return draw_score;
 
     const int phase = m.phase;
@@ -52,6 +61,10 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
         opening += p.opening;
         endgame += p.endgame;
         // Pieces, then king safety, then passed pawns, then patterns.
+        eval_pieces(board, &m, &p, &opening, &endgame);
+        eval_king_safety(board, &m, &opening);
+        eval_passers(board, &p, &opening, &endgame);
+        eval_patterns(board, &opening, &endgame);
     }
 
     int s = blend(opening, endgame, phase);

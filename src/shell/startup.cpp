@@ -28,7 +28,6 @@ void shell_startup() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     platform_random_seed(unsigned(time(nullptr)));
     printf("Corvane based on Halvek 2.1 and Mirrel by Ambrel, Kovrin and Ulsted\n");
-    // [eval] bitbase_load("");
-    printf("Bitbase not loaded\n");  // [eval] replaced by bitbase_load's own message
+    bitbase_load("");
     shell_tables_init();
 }

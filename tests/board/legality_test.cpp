@@ -70,6 +70,18 @@ TEST(Generation, SlicesPartitionTheMoveList) {
     EXPECT_GT(positions, 1000);
 }
 
+TEST(Generation, ListBoundIsNeverPassed) {
+    // Appending to a nearly full list keeps the moves that fit and drops the rest.
+    Board start = board_at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    static MoveList list;
+    for (int i = 0; i < MAX_MOVES; i++) list.values[i] = 12345;
+    list.count = MAX_MOVES - 5;
+    generate_regular(&list, &start);
+    EXPECT_EQ(list.count, MAX_MOVES);
+    EXPECT_EQ(move_text(list.moves[MAX_MOVES - 1]), "a2a3");  // the fifth move
+    for (int i = 0; i < MAX_MOVES; i++) ASSERT_EQ(list.values[i], 12345);
+}
+
 TEST(Generation, OrderOfTheSpecifiedCases) {
     Board start = board_at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     MoveList list;
