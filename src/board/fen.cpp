@@ -159,7 +159,8 @@ void board_init_list(Board* board) {
         }
         if (board->kind_count[KIND_WK + c] != 1) illegal_position();
         if (board->kind_count[KIND_WB] >= 10) printf("illegal position!\n");
-        board->pieces[c][count] = 0;
+        // Zero the whole tail, so lists compare equal whatever was removed and re-inserted.
+        for (int i = count; i < 17; i++) board->pieces[c][i] = 0;
         board->piece_count[c] = count;
         // Stable insertion sort by type, highest first: king, queens, rooks, bishops, knights.
         for (int i = 1; i < count; i++) {
@@ -190,7 +191,7 @@ void board_init_list(Board* board) {
             board->pawn_files[c][square_column(sq)] |= 1 << ((square_row(sq) ^ rank_flip[c]) - 4);
             board->material[c] += 100;
         }
-        board->pawns[c][pawns] = 0;
+        for (int i = pawns; i < 9; i++) board->pawns[c][i] = 0;
         board->pawn_count[c] = pawns;
         if (count + pawns > 16) illegal_position();
     }

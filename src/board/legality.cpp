@@ -42,9 +42,42 @@ void generate_legal(MoveList* list, const Board* b) {
         return;
     }
     generate_moves(list, b);
+    // The same test as move_legal_test, with the pins found once for the whole list.
+    const int* sq = b->squares;
+    int us = b->turn, them = us ^ 1;
+    int king = b->pieces[us][0];
+    int pinned[16];
+    int pin_count = 0;
+    const int* pl = b->pieces[them] + 1;
+    for (int p = *pl; p; p = *++pl) {
+        int man = sq[p];
+        int delta = king - p + DELTA_BIAS;
+        if (!(man & QUEEN_BITS) || !(attack_mask[delta] & man)) continue;
+        int step = line_step[delta];
+        int t = p + step;
+        while (sq[t] == EMPTY) t += step;
+        if (!(sq[t] & colour_bit(us)) || t == king) continue;
+        int blocker = t;
+        t += step;
+        while (sq[t] == EMPTY) t += step;
+        if (t == king) pinned[pin_count++] = blocker;
+    }
     int kept = 0;
     for (int i = 0; i < list->count; i++) {
-        if (!move_legal_test(b, list->moves[i])) continue;
+        Move m = list->moves[i];
+        int from = move_from_square(m);
+        bool legal;
+        if (move_kind(m) == MOVE_EN_PASSANT) {
+            legal = move_legal_test(b, m);
+        } else if (from == king) {
+            legal = !square_attacked(b, move_to_square(m), them);
+        } else {
+            legal = true;
+            for (int j = 0; j < pin_count; j++)
+                if (pinned[j] == from)
+                    legal = line_step[king - move_to_square(m) + DELTA_BIAS] == line_step[king - from + DELTA_BIAS];
+        }
+        if (!legal) continue;
         list->moves[kept] = list->moves[i];
         list->values[kept] = list->values[i];
         kept++;

@@ -20,6 +20,11 @@ extern int king_attack_weight;
 extern int knowledge_weight;   // fixed part of the lazy-evaluation margin
 extern int pawn_structure_weight;
 
+// A 32-bit sum stored in a 16-bit field; symmetric so that colours mirror exactly.
+constexpr int16_t clamp_int16(int value) {
+    return int16_t(value > INT16_MAX ? INT16_MAX : value < -INT16_MAX ? -INT16_MAX : value);
+}
+
 // Percentage option value to a weight: 100 gives 256.
 constexpr int percent_weight(int value) { return (value * 256 + 50) / 100; }
 
@@ -29,6 +34,12 @@ extern uint8_t mobility_target[2][256];
 extern int attacker_units[256];
 
 void eval_weights_read();
+
+// The evaluation's share of the first-time initialisation, in its order:
+// pawn_params_read, pawn_table_init, material_params_read,
+// material_table_init, pst_build, eval_weights_read. Running it again
+// rebuilds everything from the current option values.
+void eval_tables_build();
 
 // ---- material ----
 enum EndingKind : uint8_t {
@@ -150,3 +161,45 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
 
 // ---- terms of the full evaluation (pieces, king, passed pawns, patterns,
 // draw recogniser, bitbases) ----
+// Each adds white's view to the accumulators; the driver calls them on full
+// evaluations only, in the order pieces, king safety, passed pawns, patterns.
+
+// Mobility, closeness to the enemy king, outposts, bishops and pawn colour, rook
+// files, seventh rank; scaled by piece_activity_weight.
+void eval_pieces(const Board* board, const MaterialFacts* material, const PawnFacts* pawns,
+                 int* opening, int* endgame);
+// Trapped and shut-in pieces, blocked centre pawns; not scaled.
+void eval_patterns(const Board* board, int* opening, int* endgame);
+
+// By the number of pieces attacking the king zone, 0..15.
+extern const int attack_scale[16];
+// Shelter and storm of colour c's king on a column, counting own pawns on the
+// relative rows in row_mask (bit row - 4).
+int king_shelter_storm(const Board* board, int colour, int king_column, int row_mask);
+// The two king-safety penalties of one colour (0 or negative), before the exposure test.
+int king_shelter_penalty(const Board* board, int colour);
+int king_attack_penalty(const Board* board, int colour);
+// Shelter, storm and attack for each exposed king; the opening accumulator only.
+void eval_king_safety(const Board* board, const MaterialFacts* material, int* opening);
+// Passed pawns, scaled by passed_pawn_weight.
+void eval_passers(const Board* board, const PawnFacts* pawns, int* opening, int* endgame);
+
+// Draw recogniser: may lower draw_factor[white], draw_factor[black] to 0 or 1.
+void eval_draw_rules(const Board* board, const MaterialFacts* material, const PawnFacts* pawns,
+                     int draw_factor[2]);
+// The strong side's men, its pawns, the other side's men and pawns, ended by 0, turned
+// so that the strong side's first pawn is on files a..d and runs towards rank 8.
+// Returns the number of squares; the list needs room for 33.
+int endgame_normalise(const Board* board, int strong, int* list);
+// List: strong king, strong bishop, strong pawn, weak king, weak bishop (normalised).
+bool kbpkb_is_draw(const int* list);
+
+// ---- bitbases ----
+constexpr int BITBASE_UNKNOWN = 99999;
+extern bool bitbase_loaded;
+// Binds the library by the platform's search (prefix + the library's file name) and
+// writes "Bitbase loaded" or "Bitbase not loaded".
+void bitbase_load(const char* prefix);
+// The library's answer for the side to move: 0 a draw, BITBASE_UNKNOWN unknown,
+// otherwise a score clamped to -EVAL_LIMIT..EVAL_LIMIT.
+int bitbase_probe(const Board* board);

@@ -195,6 +195,8 @@ void search_settings_read();
 
 // ---------------------------------------------------------------------------
 // Limits, clocks and per-search state (driver side: driver, root, go, poll, reports)
+// The globals of this section (search_limits, search_timer, search_progress,
+// search_state, ply_info) are defined in settings.cpp next to search_reset.
 // ---------------------------------------------------------------------------
 struct SearchLimits {
     bool infinite;        // no ending on own time or depth limits (infinite, ponder)
@@ -303,6 +305,32 @@ void report_final();
 // Full-width search (node.cpp), quiescence (quiesce.cpp), move plan (plan.cpp)
 // ---------------------------------------------------------------------------
 enum NodeType : int { NODE_PV = 0, NODE_CUT = 1, NODE_ALL = -1 };
+
+// Principal variation: m followed by the child's line, 0-terminated, within MAX_PLY entries.
+inline void pv_join(Move* pv, Move move, const Move* child) {
+    pv[0] = move;
+    int i = 0;
+    while (i < MAX_PLY - 2 && child[i] != 0) {
+        pv[i + 1] = child[i];
+        i++;
+    }
+    pv[i + 1] = 0;
+}
+
+// Fifty-move rule and repetition (one repetition is enough) for a search node.
+inline bool search_draw_by_rule(const Board* board) {
+    int fifty = board->fifty;
+    if (fifty >= 101) return true;
+    if (fifty == 100 && !board_is_mated(board)) return true;
+    if (fifty >= 4) {
+        int count = board->history_count;
+        int limit = fifty < count ? fifty : count;
+        const uint64_t* keys = board->key_history;
+        for (int d = 4; d <= limit; d += 2)
+            if (keys[count - d] == board->key) return true;
+    }
+    return false;
+}
 
 // Counts a node and polls every poll_interval nodes.
 inline void search_count_node(int ply) {

@@ -3,6 +3,8 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "eval/eval.h"
+#include "search/search.h"
 #include "shell/shell.h"
 
 bool engine_initialised = false;
@@ -21,15 +23,20 @@ void engine_init() {
     if (engine_initialised) return;
     engine_initialised = true;
     if (option_bool("OwnBook")) book_open(option_get("BookFile"));
-    // [search] tt_resize(option_int("Hash"));
-    // [eval] pawn_params_read(); pawn_table_init(); material_params_read(); material_table_init();
-    // [eval] pst_build(); eval_weights_read();
+    tt_resize();
+    pawn_params_read();
+    pawn_table_init();
+    material_params_read();
+    material_table_init();
+    pst_build();
+    eval_weights_read();
 }
 
 void shell_hash_changed() {
     int megabytes = option_int("Hash");
     if (megabytes < 4) return;  // stored, but the table keeps its size
-    // [search] tt_free(); tt_resize(megabytes);
+    tt_free();
+    tt_resize();
 }
 
 void handle_command_line(char* line) {
@@ -86,7 +93,7 @@ void handle_command_line(char* line) {
     }
     if (strcmp(line, "ucinewgame") == 0) {
         if (idle && engine_initialised) {
-            // [search] tt_clear();
+            tt_clear();
         }
         return;
     }
@@ -103,7 +110,7 @@ void command_loop() {
     hold_bestmove = false;
     bestmove_pending = false;
     engine_initialised = false;
-    // [search] search_reset();
+    search_reset();
     board_from_fen(&game_board, start_fen);
     for (;;) handle_command();
 }

@@ -4,6 +4,8 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "eval/eval.h"
+#include "search/search.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -11,13 +13,13 @@ void shell_tables_init() {
     option_defaults();
     board_tables_init();
     piece_tables_init();
-    // [eval] pawn_masks_init();
+    pawn_masks_init();
     piece_value_init();
     distance_table_init();
     attack_tables_init();
     castle_masks_init();
     castle_keys_init();
-    // [search] tt_init();
+    tt_init();
     book_init();
 }
 
@@ -26,7 +28,6 @@ void shell_startup() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     platform_random_seed(unsigned(time(nullptr)));
     printf("Corvane based on Halvek 2.1 and Mirrel by Ambrel, Kovrin and Ulsted\n");
-    // [eval] bitbase_load("");
-    printf("Bitbase not loaded\n");  // [eval] replaced by bitbase_load's own message
+    bitbase_load("");
     shell_tables_init();
 }

@@ -1,0 +1,90 @@
+// The evaluation driver: assembles the static score from the cached material
+// and pawn facts, the board's piece-square sums and the positional terms.
+#include <cstdlib>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "search/search.h"
+
+namespace {
+
+int blend(int opening, int endgame, int phase) { return (opening * (256 - phase) + endgame * phase) / 256; }
+
+int clamp_score(int s) {
+    if (s > EVAL_LIMIT) return EVAL_LIMIT;
+    if (s < -EVAL_LIMIT) return -EVAL_LIMIT;
+    return s;
+}
+
+bool light_square(int sq) { return ((square_row(sq) + square_column(sq)) & 1) != 0; }
+
+}  // namespace
+
+int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
+    const int draw_score = search_settings.draw_score;
+    const int turn = board->turn;
+
+    MaterialFacts m;
+    material_probe(board, &m);
+
+    // Bitbase answer for small endings: returned as it stands.
+    if (bitbase_loaded && (m.flags & FLAG_BITBASE)) {
+        const int answer = bitbase_probe(board);
+        if (answer == 0) return draw_score;
+        if (answer != BITBASE_UNKNOWN) return answer;
+    }
+
+    int opening = m.opening + board->pst_opening;
+    int endgame = m.endgame + board->pst_endgame;
+
+    PawnFacts p;
+    pawn_probe(board, &p);
+
+    int draw_factor[2] = {m.draw_factor[WHITE], m.draw_factor[BLACK]};
+    // Draw recogniser: may only lower the factors.
+    int recognised[2] = {draw_factor[WHITE], draw_factor[BLACK]};
+    eval_draw_rules(board, &m, &p, recognised);
+    for (int c = 0; c < 2; c++)
+        if (recognised[c] < draw_factor[c]) draw_factor[c] = recognised[c];
+    if (draw_factor[WHITE] == 0 && draw_factor[BLACK] == 0) return draw_score;
+
+    const int phase = m.phase;
+    int quick = blend(opening, endgame, phase);
+    if (turn == BLACK) quick = -quick;
+
+    // Far below alpha even with the margin the full terms have shown lately:
+    // skip them, but only while both sides keep at least two pieces.
+    const bool lazy = lazy_allowed && !in_check && board->piece_count[WHITE] > 2 &&
+                      board->piece_count[BLACK] > 2 &&
+                      quick + knowledge_weight + board->lazy_eval_margin <= alpha;
+    if (!lazy) {
+        opening += p.opening;
+        endgame += p.endgame;
+        // Pieces, then king safety, then passed pawns, then patterns.
+        eval_pieces(board, &m, &p, &opening, &endgame);
+        eval_king_safety(board, &m, &opening);
+        eval_passers(board, &p, &opening, &endgame);
+        eval_patterns(board, &opening, &endgame);
+    }
+
+    int s = blend(opening, endgame, phase);
+
+    if ((m.flags & FLAG_OPPOSITE_BISHOPS) &&
+        light_square(board->pieces[WHITE][1]) != light_square(board->pieces[BLACK][1])) {
+        for (int c = 0; c < 2; c++)
+            if (draw_factor[c] == 16) draw_factor[c] = 8;
+    }
+
+    if (s > draw_score) s = s * draw_factor[WHITE] / 16;
+    else if (s < draw_score) s = s * draw_factor[BLACK] / 16;
+
+    s = clamp_score(s);
+    if (turn == BLACK) s = -s;
+    if (!lazy) board->lazy_eval_margin = std::abs(s - quick);
+
+    if (s > draw_score) s += 10 * draw_factor[turn] / 16;
+    else if (s < draw_score) s += 10 * draw_factor[turn ^ 1] / 16;
+    else s += 10;
+    // The bonus must not carry a score into the mate range.
+    return clamp_score(s);
+}

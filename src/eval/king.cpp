@@ -1,0 +1,103 @@
+// King safety: pawn shelter and storm (also as they would be after castling) and
+// the pieces that bear on the squares next to the king.
+#include "board/board.h"
+#include "eval/eval.h"
+
+// By the number of attacking pieces: a lone attacker is no attack.
+const int attack_scale[16] = {0, 0, 128, 192, 224, 240, 248, 252, 254, 255, 256, 256, 256, 256, 256, 256};
+
+namespace {
+
+constexpr int COLUMN_A = 4;
+constexpr int COLUMN_B = 5;
+constexpr int COLUMN_G = 10;
+constexpr int COLUMN_H = 11;
+
+// Penalty for the shelter of one file: 36 - d * d, where d grows as the nearest
+// own pawn within the row mask stands closer to the king's side (6 on rank 2).
+inline int shelter_file(const Board* b, int c, int column, int row_mask) {
+    const int r = pawn_mask_lowest_row[b->pawn_files[c][column] & row_mask];
+    const int d = 11 - r;
+    return 36 - d * d;
+}
+
+// Enemy pawns advancing on the file, by how far the front one has come.
+inline int storm_file(const Board* b, int c, int column) {
+    switch (pawn_mask_highest_row[b->pawn_files[c ^ 1][column]]) {
+    case 7: return pawn_storm_weight;
+    case 8: return 3 * pawn_storm_weight;
+    case 9: return 6 * pawn_storm_weight;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int king_shelter_storm(const Board* b, int c, int king_column, int row_mask) {
+    // The king's own file counts double: 72 - 2 d^2.
+    int s = 2 * shelter_file(b, c, king_column, row_mask);
+    if (king_column > COLUMN_A) s += shelter_file(b, c, king_column - 1, row_mask);
+    if (king_column < COLUMN_H) s += shelter_file(b, c, king_column + 1, row_mask);
+    if (s == 0) s = 11;
+    s += storm_file(b, c, king_column);
+    if (king_column > COLUMN_A) s += storm_file(b, c, king_column - 1);
+    if (king_column < COLUMN_H) s += storm_file(b, c, king_column + 1);
+    return s;
+}
+
+int king_shelter_penalty(const Board* b, int c) {
+    const int king = b->pieces[c][0];
+    const int king_row = square_row(king) ^ rank_flip[c];
+    const int t_now = king_shelter_storm(b, c, square_column(king), pawn_rows_at_or_above[king_row]);
+    int best = t_now;
+    const int short_right = c == WHITE ? 1 : 4;
+    const int long_right = c == WHITE ? 2 : 8;
+    if (b->castle_rights & short_right) {
+        const int t = king_shelter_storm(b, c, COLUMN_G, 0xFF);
+        if (t < best) best = t;
+    }
+    if (b->castle_rights & long_right) {
+        const int t = king_shelter_storm(b, c, COLUMN_B, 0xFF);
+        if (t < best) best = t;
+    }
+    return -(((t_now + best) / 2) * pawn_shelter_weight / 256);
+}
+
+int king_attack_penalty(const Board* b, int c) {
+    const int o = c ^ 1;
+    const int king = b->pieces[c][0];
+    int attackers = 0;
+    int units = 0;
+    for (int i = 1; b->pieces[o][i]; i++) {
+        const int sq = b->pieces[o][i];
+        const int code = b->squares[sq];
+        const int kind = approach_kind[code];
+        if (kind < 0) continue;
+        const int* offsets = king_approach[kind][king - sq + DELTA_BIAS];
+        for (int j = 0; offsets[j]; j++) {
+            const int target = sq + offsets[j];
+            if (!square_on_board(target)) continue;
+            if (kind != 0) {
+                // A slider needs a free path; the target square itself may be occupied.
+                const int step = line_step[offsets[j] + DELTA_BIAS];
+                int t = sq + step;
+                while (t != target && b->squares[t] == EMPTY) t += step;
+                if (t != target) continue;
+            }
+            attackers++;
+            units += attacker_units[code];
+            break;
+        }
+    }
+    if (attackers > 15) attackers = 15;
+    return -(units * king_attack_weight * attack_scale[attackers] / 256);
+}
+
+void eval_king_safety(const Board* b, const MaterialFacts* m, int* opening) {
+    int penalty[2] = {0, 0};
+    for (int c = 0; c < 2; c++) {
+        if (!(m->side_flags[c] & SIDE_KING_EXPOSED)) continue;
+        penalty[c] = king_shelter_penalty(b, c) + king_attack_penalty(b, c);
+    }
+    *opening += penalty[WHITE] - penalty[BLACK];
+}

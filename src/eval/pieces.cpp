@@ -1,0 +1,158 @@
+// Piece activity: mobility, closeness to the enemy king, knight outposts, bishops
+// against own pawns on their colour, rook files and the seventh rank.
+#include <cstdlib>
+
+#include "board/board.h"
+#include "eval/eval.h"
+
+namespace {
+
+struct MobilityTables {
+    int knight[9];
+    int bishop[14];
+    int rook_opening[15];
+    int rook_endgame[15];
+    int queen_opening[28];
+    int queen_endgame[28];
+};
+
+constexpr MobilityTables make_mobility_tables() {
+    MobilityTables t{};
+    for (int n = 0; n <= 8; n++) t.knight[n] = 4 * (n - 4);
+    for (int n = 0; n <= 13; n++) t.bishop[n] = 5 * (n - 6);
+    for (int n = 0; n <= 14; n++) {
+        t.rook_opening[n] = 2 * (n - 7);
+        t.rook_endgame[n] = 4 * (n - 7);
+    }
+    // The queen's table stops at 26 squares: full mobility of 27 scores nothing.
+    for (int n = 0; n <= 26; n++) {
+        t.queen_opening[n] = n - 13;
+        t.queen_endgame[n] = 2 * (n - 13);
+    }
+    return t;
+}
+constexpr MobilityTables mobility = make_mobility_tables();
+
+// White's view by index64; black reads it mirrored by rank.
+constexpr int knight_outpost[64] = {
+    0, 0, 0, 0,  0,  0, 0, 0,  // rank 1
+    0, 0, 0, 0,  0,  0, 0, 0,
+    0, 0, 0, 0,  0,  0, 0, 0,
+    0, 2, 5, 10, 10, 5, 2, 0,  // rank 4
+    0, 2, 5, 10, 10, 5, 2, 0,  // rank 5
+    0, 0, 4, 5,  5,  4, 0, 0,  // rank 6
+    0, 0, 0, 0,  0,  0, 0, 0,
+    0, 0, 0, 0,  0,  0, 0, 0,
+};
+
+constexpr int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int bishop_steps[4] = {-17, -15, 15, 17};
+constexpr int rook_steps[4] = {-16, -1, 1, 16};
+constexpr int queen_steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+
+// Empty squares along each ray, plus the first man when it is the enemy's.
+template <int N>
+inline int slider_mobility(const Board* b, const uint8_t* target, int sq, const int (&steps)[N]) {
+    int n = 0;
+    for (int step : steps) {
+        int t = sq + step;
+        while (b->squares[t] == EMPTY) {
+            n++;
+            t += step;
+        }
+        n += target[b->squares[t]];
+    }
+    return n;
+}
+
+inline bool dark_square(int sq) { return ((square_column(sq) + square_row(sq)) & 1) == 0; }
+
+}  // namespace
+
+void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int* opening,
+                 int* endgame) {
+    int op[2] = {0, 0};
+    int eg[2] = {0, 0};
+    for (int c = 0; c < 2; c++) {
+        const int o = c ^ 1;
+        const uint8_t* target = mobility_target[c];
+        const int enemy_king = b->pieces[o][0];
+        const int own_pawn = pawn_of_colour[c];
+        const int behind = -pawn_forward[c];
+        const int king_col = square_column(enemy_king);
+        const bool on_seventh_target =
+            p->second_rank[o] || (square_row(enemy_king) ^ rank_flip[c]) == 11;
+        for (int i = 1; b->pieces[c][i]; i++) {
+            const int sq = b->pieces[c][i];
+            const int code = b->squares[sq];
+            const int col = square_column(sq);
+            const int md = std::abs(col - king_col) + std::abs(square_row(sq) - square_row(enemy_king));
+            const bool seventh = (square_row(sq) ^ rank_flip[c]) == 10 && on_seventh_target;
+            switch (code & 0xFC) {
+            case KNIGHT_BIT: {
+                int n = 0;
+                for (int step : knight_steps) n += target[b->squares[sq + step]];
+                const int v = mobility.knight[n] + 3 * (8 - md);
+                op[c] += v;
+                eg[c] += v;
+                const int outpost = knight_outpost[index_from_square[sq] ^ (c == WHITE ? 0 : 56)];
+                if (b->squares[sq + behind - 1] == own_pawn) op[c] += outpost;
+                if (b->squares[sq + behind + 1] == own_pawn) op[c] += outpost;
+                break;
+            }
+            case BISHOP_BIT: {
+                const int n = slider_mobility(b, target, sq, bishop_steps);
+                op[c] += mobility.bishop[n] + 2 * (8 - md);
+                eg[c] += mobility.bishop[n] + (8 - md);
+                const int k = dark_square(sq) ? p->dark_pawns[c]
+                                              : b->kind_count[KIND_WP + c] - p->dark_pawns[c];
+                op[c] += 9 - 3 * k;
+                eg[c] += 12 - 4 * k;
+                break;
+            }
+            case ROOK_BIT: {
+                const int n = slider_mobility(b, target, sq, rook_steps);
+                op[c] += mobility.rook_opening[n] + 2 * (8 - md);
+                eg[c] += mobility.rook_endgame[n] + (8 - md);
+                if (b->pawn_files[c][col]) {
+                    op[c] -= 10;
+                    eg[c] -= 10;
+                } else {
+                    if (!b->pawn_files[o][col]) {
+                        op[c] += 10;
+                        eg[c] += 10;
+                    } else if (p->weak_files[o] & (1 << (col - 4))) {
+                        op[c] += 8;
+                        eg[c] += 8;
+                    }
+                    if (m->side_flags[o] & SIDE_KING_EXPOSED) {
+                        if (king_col == col)
+                            op[c] += 20;
+                        else if (king_col == col - 1 || king_col == col + 1)
+                            op[c] += 10;
+                    }
+                }
+                if (seventh) {
+                    op[c] += 20;
+                    eg[c] += 40;
+                }
+                break;
+            }
+            case QUEEN_BITS: {
+                const int n = slider_mobility(b, target, sq, queen_steps);
+                op[c] += mobility.queen_opening[n] + 2 * (8 - md);
+                eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
+                if (seventh) {
+                    op[c] += 10;
+                    eg[c] += 20;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    *opening += (op[WHITE] - op[BLACK]) * piece_activity_weight / 256;
+    *endgame += (eg[WHITE] - eg[BLACK]) * piece_activity_weight / 256;
+}

@@ -1,0 +1,6 @@
+#include "shell/shell.h"
+
+int main() {
+    shell_startup();
+    command_loop();
+}

@@ -1,0 +1,229 @@
+// Full-width principal-variation search below the root, and the null-move verification.
+#include "search/search.h"
+#include "eval/eval.h"
+
+namespace {
+
+inline void ply_info_clear(int ply) {
+    PlyInfo& info = ply_info[ply];
+    info.current_move = 0;
+    info.best_move = 0;
+    info.reduced = 0;
+}
+
+inline int min_int(int a, int b) { return a < b ? a : b; }
+
+}  // namespace
+
+bool side_is_endgame(const Board* board) { return board->piece_count[board->turn] < 4; }
+
+int search_verify(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int tt_move,
+                  int* best_move) {
+    ply_info_clear(ply);
+    pv[0] = 0;
+    *best_move = 0;
+    search_count_node(ply);
+
+    CheckInfo checks;
+    board_checkers(board, &checks);
+    MovePicker picker;
+    picker_init(&picker, board, &checks, ply, tt_move);
+
+    int best = SCORE_NONE;
+    Move child[MAX_PLY];
+    while (Move m = picker_next(&picker)) {
+        int nd = depth - 1;
+        if (ply < search_state.extension_ply_limit && move_gives_check(board, m)) nd = depth;
+        ply_info[ply].current_move = m;
+        MoveUndo undo;
+        make_move(board, m, &undo);
+        int v = -search_node(board, -beta, -alpha, nd, ply + 1, child, NODE_ALL);
+        unmake_move(board, m, &undo);
+        if (v > best) {
+            best = v;
+            pv_join(pv, m, child);
+            if (v > alpha) {
+                alpha = v;
+                *best_move = m;
+                ply_info[ply].best_move = m;
+                if (v >= beta) return v;
+            }
+        }
+    }
+    if (best == SCORE_NONE) return search_settings.draw_score;
+    return best;
+}
+
+int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type) {
+    if (depth < 1) return search_quiesce(board, alpha, beta, 0, ply, pv);
+
+    const SearchSettings& settings = search_settings;
+    ply_info_clear(ply);
+    pv[0] = 0;
+    search_count_node(ply);
+
+    if (search_draw_by_rule(board)) return settings.draw_score;
+
+    if (alpha < ply - 29998) {
+        if (board_is_mated(board)) {
+            if (alpha < ply - MATE_VALUE) alpha = ply - MATE_VALUE;
+        } else {
+            alpha = ply - 29998;
+        }
+        if (alpha >= beta) return alpha;
+    }
+    if (beta > 29999 - ply) {
+        beta = 29999 - ply;
+        if (alpha >= beta) return beta;
+    }
+    const int entry_alpha = alpha;
+
+    int tt_move = 0;
+    if (const TransEntry* entry = tt_probe(board)) {
+        tt_move = entry->move;
+        if (node_type != NODE_PV) {
+            int lower, upper;
+            tt_bounds(entry, depth, ply, &lower, &upper);
+            if (lower >= beta) return lower;
+            if (upper <= alpha) return upper;
+            if (lower == upper) return lower;
+        }
+    }
+
+    CheckInfo checks;
+    const bool in_check = board_checkers(board, &checks) != 0;
+    if (ply >= MAX_PLY - 1) return evaluate(board, alpha, false, in_check);
+
+    Move child[MAX_PLY];
+    int best = SCORE_NONE;
+    int best_move = 0;
+
+    // Null move, with an optional verification search; razoring when it is not tried.
+    bool null_step = settings.null_enabled && depth >= 2;
+    if (null_step) {
+        const int side = board->turn;
+        bool try_null = node_type != NODE_PV && !in_check && beta >= -MATE_BOUND && beta <= MATE_BOUND &&
+                        board->piece_count[side] >= 2;
+        if (try_null && settings.null_fail_high_only && depth > settings.null_reduction + 1)
+            try_null = evaluate(board, alpha, false, in_check) >= beta;
+        if (try_null) {
+            NullUndo undo;
+            make_null_move(board, &undo);
+            int v = -search_node(board, -beta, -beta + 1, depth - settings.null_reduction - 1, ply + 1, child,
+                                 -node_type);
+            unmake_null_move(board, &undo);
+            bool failed = v < beta;
+            if (!failed) {
+                bool verify = settings.verify_enabled && depth > settings.verify_reduction &&
+                              !(settings.verify_endgame_only && !side_is_endgame(board));
+                if (!verify) {
+                    best = v < MATE_BOUND ? v : MATE_BOUND;
+                    tt_store(board, 0, depth, score_to_tt(best, ply), MATE_VALUE);
+                    return best;
+                }
+                int m = 0;
+                int w = search_verify(board, alpha, beta, depth - settings.verify_reduction, ply, pv, tt_move, &m);
+                if (w >= beta) {
+                    ply_info[ply].current_move = m;
+                    ply_info[ply].best_move = m;
+                    if (m != 0) history_update(board, m, depth, ply, true, nullptr, 0);
+                    tt_store(board, m, depth, w > entry_alpha ? score_to_tt(w, ply) : -MATE_VALUE, MATE_VALUE);
+                    return w;
+                }
+                failed = true;
+            }
+            // A threat against the piece the parent's reduced move just moved: let the parent re-search it.
+            int threat = ply + 1 < MAX_PLY ? ply_info[ply + 1].best_move : 0;
+            if (failed && ply > 0 && ply_info[ply - 1].reduced && move_is_real(Move(threat)) &&
+                move_from(Move(threat)) == move_to(Move(ply_info[ply - 1].current_move)))
+                return alpha - 1;
+        }
+    } else if (node_type != NODE_PV && depth <= 3) {
+        int e = evaluate(board, alpha, false, in_check);
+        if (e < beta - 300) {
+            int v = search_quiesce(board, alpha, beta, 0, ply, pv);
+            if (v < beta) return v;
+        }
+    }
+
+    // Internal iterative deepening for a move to try first at PV nodes.
+    if (depth >= 3 && node_type == NODE_PV && tt_move == 0) {
+        int d = min_int(depth / 2, depth - 2);
+        int v = search_node(board, alpha, beta, d, ply, pv, NODE_PV);
+        if (v <= alpha) search_node(board, -MATE_VALUE, beta, d, ply, pv, NODE_PV);
+        tt_move = pv[0];
+        ply_info_clear(ply);
+        pv[0] = 0;
+    }
+
+    MovePicker picker;
+    picker_init(&picker, board, &checks, ply, tt_move);
+
+    NodeContext node;
+    node.board = board;
+    node.depth = depth;
+    node.ply = ply;
+    node.node_type = node_type;
+    node.in_check = in_check;
+    node.single_reply = in_check && picker.list.count == 1;
+    node.alpha = alpha;
+    node.searched = 0;
+    node.history_ratio = HISTORY_RATIO_FULL;
+    node.eval_cache = MATE_VALUE;
+    node.best = best;
+    node.pv = pv;
+
+    Move searched[MAX_MOVES];
+    int returned = 0;
+    while (Move m = picker_next(&picker)) {
+        returned++;
+        ply_info[ply].current_move = m;
+        node.history_ratio = picker.history_ratio;
+        int nd;
+        bool reduced;
+        if (!move_plan(&node, m, &nd, &reduced)) continue;
+        ply_info[ply].reduced = reduced;
+
+        MoveUndo undo;
+        make_move(board, m, &undo);
+        int a = node.alpha;
+        int v;
+        if (node.node_type == NODE_PV && node.best != SCORE_NONE) {
+            v = -search_node(board, -a - 1, -a, nd, ply + 1, child, NODE_CUT);
+            if (v > a) v = -search_node(board, -beta, -a, nd, ply + 1, child, NODE_PV);
+        } else {
+            v = -search_node(board, -beta, -a, nd, ply + 1, child, -node.node_type);
+        }
+        if (reduced && (settings.history_research_on_beta ? v >= beta : v > a)) {
+            ply_info[ply].reduced = 0;
+            v = -search_node(board, -beta, -a, nd + 1, ply + 1, child, -node.node_type);
+        }
+        unmake_move(board, m, &undo);
+        if (node.searched < MAX_MOVES) searched[node.searched] = m;
+        node.searched++;
+
+        if (v > node.best) {
+            node.best = v;
+            pv_join(pv, m, child);
+            if (v > a) {
+                best_move = m;
+                ply_info[ply].best_move = m;
+                node.alpha = v;
+                if (v >= beta) break;
+            }
+        }
+        if (node.node_type == NODE_CUT) node.node_type = NODE_ALL;
+    }
+
+    best = node.best;
+    if (returned == 0 || best == SCORE_NONE) return in_check ? ply - MATE_VALUE : settings.draw_score;
+
+    if (best_move != 0) {
+        int before = node.searched - 1;
+        if (before > MAX_MOVES) before = MAX_MOVES;
+        history_update(board, best_move, depth, ply, best >= beta, searched, before < 0 ? 0 : before);
+    }
+    tt_store(board, best_move, depth, best > entry_alpha ? score_to_tt(best, ply) : -MATE_VALUE,
+             best < beta ? score_to_tt(best, ply) : MATE_VALUE);
+    return best;
+}

@@ -1,0 +1,353 @@
+// Staged move picker, move scores, killers and the history tables.
+#include <cstring>
+#include "search/search.h"
+
+Move killers[MAX_PLY][2];
+uint16_t history[HISTORY_SIZE];
+uint16_t history_hits[HISTORY_SIZE];
+uint16_t history_tries[HISTORY_SIZE];
+int stage_sequence[256];
+
+namespace {
+
+constexpr int VALUE_TT_MOVE = 32766;
+constexpr int VALUE_QUIET_BASE = -24000;
+constexpr int VALUE_GOOD_CAPTURE = 4000;
+constexpr int VALUE_BAD_CAPTURE = -28000;
+
+// Captures, promotions and en passant: everything that is not a quiet move.
+inline bool move_is_tactical(int move, const Board* board) {
+    int kind = move_kind(Move(move));
+    return kind == MOVE_PROMOTION || kind == MOVE_EN_PASSANT ||
+           board->squares[move_to_square(Move(move))] != EMPTY;
+}
+
+// A killer from a sibling node: a quiet, non-special move that still fits this position.
+bool killer_fits(Board* board, int move) {
+    int kind = move_kind(Move(move));
+    if (kind == MOVE_CASTLE) {
+        MoveList list;
+        list.count = 0;
+        generate_castling(&list, board);
+        for (int i = 0; i < list.count; i++)
+            if (list.moves[i] == move) return true;
+        return false;
+    }
+    if (kind != MOVE_NORMAL) return false;
+    if (board->squares[move_to_square(Move(move))] != EMPTY) return false;
+    return move_is_pseudo_legal(board, Move(move));
+}
+
+inline void list_set_single(MoveList* list, int move) {
+    list->count = 0;
+    if (move != 0) {
+        list->moves[0] = uint16_t(move);
+        list->values[0] = 0;
+        list->count = 1;
+    }
+}
+
+void score_captures(MoveList* list, const Board* board) {
+    for (int i = 0; i < list->count; i++)
+        list->values[i] = int16_t(capture_order_value(list->moves[i], board));
+}
+
+// Fills the picker's list for the next stage; false when the sequence has ended.
+bool next_stage(MovePicker* p) {
+    Board* board = p->board;
+    MoveList* list = &p->list;
+    for (;;) {
+        int code = stage_sequence[p->stage_index & 255];
+        p->stage_index++;
+        p->position = 0;
+        switch (code) {
+        case GEN_TT_MOVE:
+            list_set_single(list, p->tt_move);
+            p->stage = PICK_TT_MOVE;
+            return true;
+        case GEN_CAPTURES:
+            list->count = 0;
+            generate_captures(list, board);
+            if (board->ep_square) generate_en_passant(list, board, board->ep_square);
+            score_captures(list, board);
+            movelist_sort(list);
+            p->bad_captures.count = 0;
+            p->stage = PICK_GOOD_CAPTURES;
+            return true;
+        case GEN_BAD_CAPTURES:
+            list->count = p->bad_captures.count;  // values are not used
+            memcpy(list->moves, p->bad_captures.moves, sizeof(Move) * size_t(list->count));
+            p->stage = PICK_BAD_CAPTURES;
+            return true;
+        case GEN_KILLERS:
+            list->count = 0;
+            if (p->killer1) list->moves[list->count++] = uint16_t(p->killer1);
+            if (p->killer2) list->moves[list->count++] = uint16_t(p->killer2);
+            if (p->killer3) list->moves[list->count++] = uint16_t(p->killer3);
+            if (p->killer4) list->moves[list->count++] = uint16_t(p->killer4);
+            p->stage = PICK_KILLERS;
+            return true;
+        case GEN_QUIET:
+            list->count = 0;
+            generate_quiet(list, board);
+            generate_castling(list, board);
+            for (int i = 0; i < list->count; i++)
+                list->values[i] =
+                    int16_t(history[history_index(list->moves[i], board)] + VALUE_QUIET_BASE);
+            movelist_sort(list);
+            p->stage = PICK_QUIET;
+            return true;
+        case GEN_Q_EVASIONS: {
+            CheckInfo info;
+            board_checkers(board, &info);
+            generate_evasions(list, board, &info, false, false);
+            for (int i = 0; i < list->count; i++) {
+                int m = list->moves[i];
+                list->values[i] = int16_t(move_is_tactical(m, board) ? capture_order_value(m, board)
+                                                                     : VALUE_QUIET_BASE);
+            }
+            movelist_sort(list);
+            p->stage = PICK_Q_EVASIONS;
+            return true;
+        }
+        case GEN_Q_CAPTURES:
+            list->count = 0;
+            generate_captures(list, board);
+            if (board->ep_square) generate_en_passant(list, board, board->ep_square);
+            score_captures(list, board);
+            movelist_sort(list);
+            p->stage = PICK_Q_CAPTURES;
+            return true;
+        case GEN_Q_CHECKS:
+            generate_checks(list, board);
+            p->stage = PICK_Q_CHECKS;
+            return true;
+        default:
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+int history_index(int move, const Board* board) {
+    int piece = board->squares[move_from_square(Move(move))];
+    int kind = piece_kind12[piece];
+    if (kind < 0) kind = 0;  // only a corrupt move could get here; keep the index in range
+    return kind * 64 + move_to(Move(move));
+}
+
+void ordering_tables_reset() {
+    memset(killers, 0, sizeof killers);
+    memset(history, 0, sizeof history);
+    for (int i = 0; i < HISTORY_SIZE; i++) {
+        history_hits[i] = 1;
+        history_tries[i] = 1;
+    }
+    memset(stage_sequence, 0, sizeof stage_sequence);
+    static constexpr int sequence[15] = {
+        GEN_EVASIONS, GEN_END,                                            // 0: evasions
+        GEN_TT_MOVE, GEN_CAPTURES, GEN_KILLERS, GEN_QUIET, GEN_BAD_CAPTURES, GEN_END,  // 2: main
+        GEN_Q_EVASIONS, GEN_END,                                          // 8: quiescence in check
+        GEN_Q_CAPTURES, GEN_Q_CHECKS, GEN_END,                            // 10: with quiet checks
+        GEN_Q_CAPTURES, GEN_END,                                          // 13: captures only
+    };
+    for (int i = 0; i < 15; i++) stage_sequence[i] = sequence[i];
+}
+
+int capture_order_value(int move, const Board* board) {
+    Move m = Move(move);
+    int kind = move_kind(m);
+    if (kind == MOVE_EN_PASSANT) return 5;
+    int victim = board->squares[move_to_square(m)];
+    if (victim != EMPTY) {
+        int mover = board->squares[move_from_square(m)];
+        return 6 * piece_type6[victim] - piece_type6[mover] + 5;
+    }
+    if (kind == MOVE_PROMOTION) return piece_type6[move_promotion_piece(m)] - 5;
+    return 0;
+}
+
+bool capture_not_losing(int move, const Board* board) {
+    Move m = Move(move);
+    int kind = move_kind(m);
+    if (kind == MOVE_EN_PASSANT) return true;
+    if (kind == MOVE_PROMOTION && (m & 0x3000) != 0x3000) return false;
+    int victim = board->squares[move_to_square(m)];
+    if (victim == EMPTY) return static_exchange(board, m) >= 0;
+    if (kind == MOVE_PROMOTION) return true;
+    int mover = board->squares[move_from_square(m)];
+    if (piece_value[victim] >= piece_value[mover]) return true;
+    return static_exchange(board, m) >= 0;
+}
+
+void moves_score(MoveList* list, const Board* board, int ply, int tt_move) {
+    if (ply < 0) ply = 0;
+    if (ply >= MAX_PLY) ply = MAX_PLY - 1;
+    int k1 = killers[ply][0], k2 = killers[ply][1];
+    int k3 = ply > 2 ? killers[ply - 2][0] : 0;
+    int k4 = ply > 2 ? killers[ply - 2][1] : 0;
+    for (int i = 0; i < list->count; i++) {
+        int m = list->moves[i];
+        int value;
+        if (m == tt_move) {
+            value = VALUE_TT_MOVE;
+        } else if (move_is_tactical(m, board)) {
+            int order = capture_order_value(m, board);
+            value = capture_not_losing(m, board) ? order + VALUE_GOOD_CAPTURE : order + VALUE_BAD_CAPTURE;
+        } else if (m == k1) {
+            value = 4;
+        } else if (m == k2) {
+            value = 2;
+        } else if (ply > 2 && m == k3) {
+            value = 3;
+        } else if (ply > 2 && m == k4) {
+            value = 1;
+        } else {
+            value = history[history_index(m, board)] + VALUE_QUIET_BASE;
+        }
+        list->values[i] = int16_t(value);
+    }
+}
+
+void movelist_sort(MoveList* list) {
+    // Stable insertion sort, descending: ties keep generation order.
+    int count = list->count;
+    for (int i = count - 2; i >= 0; i--) {
+        uint16_t move = list->moves[i];
+        int16_t value = list->values[i];
+        int j = i + 1;
+        while (j < count && value < list->values[j]) {
+            list->moves[j - 1] = list->moves[j];
+            list->values[j - 1] = list->values[j];
+            j++;
+        }
+        list->moves[j - 1] = move;
+        list->values[j - 1] = value;
+    }
+}
+
+void picker_init(MovePicker* p, Board* board, const CheckInfo* check_info, int ply, int tt_move) {
+    if (ply < 0) ply = 0;
+    if (ply >= MAX_PLY) ply = MAX_PLY - 1;
+    p->tt_move = tt_move;
+    p->killer1 = killers[ply][0];
+    p->killer2 = killers[ply][1];
+    p->killer3 = ply > 2 ? killers[ply - 2][0] : 0;
+    p->killer4 = ply > 2 ? killers[ply - 2][1] : 0;
+    p->board = board;
+    p->position = 0;
+    p->history_ratio = HISTORY_RATIO_FULL;
+    p->bad_captures.count = 0;
+    if (check_info->count != 0) {
+        generate_evasions(&p->list, board, check_info, true, false);
+        moves_score(&p->list, board, ply, tt_move);
+        movelist_sort(&p->list);
+        p->stage = PICK_EVASIONS;
+        p->stage_index = SEQ_EVASIONS + 1;
+    } else {
+        p->list.count = 0;
+        p->stage = 0;
+        p->stage_index = SEQ_MAIN;
+    }
+}
+
+void picker_init_quiesce(MovePicker* p, Board* board, bool in_check, bool with_checks) {
+    p->tt_move = 0;
+    p->killer1 = p->killer2 = p->killer3 = p->killer4 = 0;
+    p->board = board;
+    p->position = 0;
+    p->history_ratio = HISTORY_RATIO_FULL;
+    p->bad_captures.count = 0;
+    p->list.count = 0;
+    p->stage = 0;
+    p->stage_index = in_check ? SEQ_Q_EVASIONS : with_checks ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES;
+}
+
+Move picker_next(MovePicker* p) {
+    Board* board = p->board;
+    for (;;) {
+        while (p->position >= p->list.count) {
+            if (!next_stage(p)) return 0;
+        }
+        int m = p->list.moves[p->position++];
+        p->history_ratio = HISTORY_RATIO_FULL;
+        switch (p->stage) {
+        case PICK_EVASIONS:
+            return Move(m);
+        case PICK_TT_MOVE:
+            if (move_is_pseudo_legal(board, Move(m)) && move_legal_test(board, Move(m))) return Move(m);
+            break;
+        case PICK_GOOD_CAPTURES:
+            if (m == p->tt_move) break;
+            if (capture_not_losing(m, board)) {
+                if (move_legal_test(board, Move(m))) return Move(m);
+            } else {
+                p->bad_captures.moves[p->bad_captures.count++] = uint16_t(m);
+            }
+            break;
+        case PICK_BAD_CAPTURES:
+            if (move_legal_test(board, Move(m))) return Move(m);
+            break;
+        case PICK_KILLERS:
+            if (m == p->tt_move) break;
+            if (killer_fits(board, m) && move_legal_test(board, Move(m))) return Move(m);
+            break;
+        case PICK_QUIET:
+            if (m == p->tt_move || m == p->killer1 || m == p->killer2 || m == p->killer3 ||
+                m == p->killer4)
+                break;
+            if (move_legal_test(board, Move(m))) {
+                p->history_ratio = history_ratio_of(history_index(m, board));
+                return Move(m);
+            }
+            break;
+        case PICK_Q_EVASIONS:
+            if (move_legal_test(board, Move(m))) return Move(m);
+            break;
+        case PICK_Q_CAPTURES:
+            if (capture_not_losing(m, board) && move_legal_test(board, Move(m))) return Move(m);
+            break;
+        case PICK_Q_CHECKS:
+            if (static_exchange(board, Move(m)) >= 0 && move_legal_test(board, Move(m))) return Move(m);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void history_add_try(int move, const Board* board) {
+    if (move_is_tactical(move, board)) return;
+    int index = history_index(move, board);
+    if (++history_tries[index] >= 16384) {
+        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
+        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
+    }
+}
+
+void history_update(const Board* board, int best_move, int depth, int ply, bool fail_high,
+                    const Move* searched, int searched_count) {
+    if (move_is_tactical(best_move, board)) return;
+    if (ply >= 0 && ply < MAX_PLY && best_move != killers[ply][0]) {
+        killers[ply][1] = killers[ply][0];
+        killers[ply][0] = Move(best_move);
+    }
+    int index = history_index(best_move, board);
+    int value = history[index] + depth * depth;
+    if (value > 16383) {
+        history[index] = uint16_t(value > 65535 ? 65535 : value);
+        for (int i = 0; i < HISTORY_SIZE; i++) history[i] = uint16_t((history[i] + 1) / 2);
+        // A single huge step (impossible at real depths) must still leave every value below 16384.
+        if (history[index] > 16383) history[index] = 16383;
+    } else {
+        history[index] = uint16_t(value);
+    }
+    if (!fail_high) return;
+    for (int i = 0; i < searched_count; i++) history_add_try(searched[i], board);
+    history_hits[index] += 1;
+    if (++history_tries[index] >= 16384) {
+        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
+        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
+    }
+}

@@ -1,0 +1,133 @@
+// Quiescence search: captures, early quiet checks and evasions below the horizon.
+#include "search/search.h"
+#include "eval/eval.h"
+
+namespace {
+
+constexpr int CORNER_MASK_SQUARES[4] = {SQ_A1, SQ_H1, SQ_A8, SQ_H8};
+
+// Moves that delta pruning must never skip: pawn pushes to the 7th or 8th rank,
+// captures of a queen or of a pawn about to promote.
+inline bool delta_exempt(const Board* board, Move m) {
+    int from = move_from_square(m), to = move_to_square(m);
+    int mover = board->squares[from];
+    int side = board->turn;
+    if (mover & PAWN_BITS) {
+        int rank = square_rank(to);
+        int relative = side == WHITE ? rank : 7 - rank;
+        if (relative >= 6) return true;
+    }
+    if (move_kind(m) == MOVE_EN_PASSANT) return false;
+    int victim = board->squares[to];
+    if ((victim & QUEEN_BITS) == QUEEN_BITS) return true;
+    if (victim & PAWN_BITS) {
+        int rank = square_rank(to);
+        int relative = side == WHITE ? rank : 7 - rank;
+        if (relative <= 1) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool lone_king_stalemated(const Board* board, int side) {
+    if (board->pawn_count[side] != 0) return false;
+    int king = board->pieces[side][0];
+    bool corner = false;
+    for (int sq : CORNER_MASK_SQUARES) corner |= king == sq;
+    if (!corner) return false;
+    int enemy = 1 - side;
+    int enemy_bit = colour_bit(enemy);
+    static constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+    for (int step : steps) {
+        int to = king + step;
+        int piece = board->squares[to];
+        if (piece != EMPTY && !(piece != EDGE && (piece & enemy_bit))) continue;
+        if (!square_attacked(board, to, enemy)) return false;
+    }
+    return true;
+}
+
+int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv) {
+    const SearchSettings& settings = search_settings;
+    PlyInfo& info = ply_info[ply];
+    info.current_move = 0;
+    info.best_move = 0;
+    info.reduced = 0;
+    pv[0] = 0;
+    search_count_node(ply);
+
+    if (search_draw_by_rule(board)) return settings.draw_score;
+
+    if (alpha < ply - 29998) {
+        if (board_is_mated(board)) {
+            if (alpha < ply - MATE_VALUE) alpha = ply - MATE_VALUE;
+        } else {
+            alpha = ply - 29998;
+        }
+        if (alpha >= beta) return alpha;
+    }
+    if (beta > 29999 - ply) {
+        beta = 29999 - ply;
+        if (alpha >= beta) return beta;
+    }
+
+    CheckInfo checks;
+    bool in_check = board_checkers(board, &checks) != 0;
+    int child_depth = in_check ? depth : depth - 1;
+
+    if (ply >= MAX_PLY - 1) return evaluate(board, alpha, false, in_check);
+
+    // Delta pruning is applied only at null-window nodes (a plain test for every move).
+    bool null_window = beta == alpha + 1;
+    int best;
+    int futility_base;
+    if (!in_check) {
+        int side = board->turn;
+        if (board->piece_count[side] == 1 && lone_king_stalemated(board, side)) return settings.draw_score;
+        int e = evaluate(board, alpha, true, false);
+        if (e > alpha) {
+            alpha = e;
+            if (e >= beta) return e;
+        }
+        best = e;
+        futility_base = settings.delta_pruning ? e + settings.delta_margin : MATE_VALUE;
+    } else {
+        best = SCORE_NONE;
+        futility_base = MATE_VALUE;
+    }
+    bool delta = settings.delta_pruning && !in_check && null_window;
+
+    MovePicker picker;
+    picker_init_quiesce(&picker, board, in_check, depth >= settings.quiesce_check_floor);
+    Move child[MAX_PLY];
+    while (Move m = picker_next(&picker)) {
+        info.current_move = m;
+        if (delta && !delta_exempt(board, m)) {
+            int victim = move_kind(m) == MOVE_EN_PASSANT ? 100 : piece_value[board->squares[move_to_square(m)]];
+            int estimate = futility_base + victim;
+            if (estimate <= alpha && !move_gives_check(board, m)) {
+                if (estimate > best) {
+                    best = estimate;
+                    pv[0] = 0;
+                }
+                continue;
+            }
+        }
+        MoveUndo undo;
+        make_move(board, m, &undo);
+        int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child);
+        unmake_move(board, m, &undo);
+        if (v > best) {
+            best = v;
+            pv_join(pv, m, child);
+            if (v > alpha) {
+                info.best_move = m;
+                alpha = v;
+                if (v >= beta) return v;
+            }
+        }
+    }
+    if (best == SCORE_NONE) return ply - MATE_VALUE;
+    return best;
+}

@@ -1,0 +1,102 @@
+// Search settings from the options, the search globals, and the reset before each search.
+#include <cstdlib>
+#include <cstring>
+#include "search/search.h"
+#include "shell/shell.h"
+
+SearchSettings search_settings;
+SearchLimits search_limits;
+Timer search_timer;
+SearchProgress search_progress;
+SearchState search_state;
+PlyInfo ply_info[MAX_PLY];
+
+namespace {
+
+// Combo options: returns (enabled, restricted) for the texts Always / <restricted> / Never;
+// any other text counts as the restricted mode.
+void read_combo(const char* name, const char* restricted_text, bool* enabled, bool* restricted) {
+    const char* text = option_get(name);
+    if (string_equal_nocase(text, "Always")) {
+        *enabled = true;
+        *restricted = false;
+    } else if (string_equal_nocase(text, restricted_text)) {
+        *enabled = true;
+        *restricted = true;
+    } else if (string_equal_nocase(text, "Never")) {
+        *enabled = false;
+        *restricted = false;
+    } else {
+        *enabled = true;
+        *restricted = true;
+    }
+}
+
+}  // namespace
+
+void search_settings_read() {
+    SearchSettings& s = search_settings;
+    s.draw_score = option_int("Contempt Factor");
+    read_combo("NullMove Pruning", "Fail High", &s.null_enabled, &s.null_fail_high_only);
+    s.null_reduction = option_int("NullMove Reduction");
+    read_combo("Verification Search", "Endgame", &s.verify_enabled, &s.verify_endgame_only);
+    s.verify_reduction = option_int("Verification Reduction");
+    s.rebel_reductions = option_bool("Rebel Reductions");
+    s.history_pruning = option_bool("History Pruning");
+    s.history_threshold = (option_int("History Threshold") * 16384 + 50) / 100;
+    s.history_research_on_beta = option_bool("History Research on Beta");
+    s.futility_pruning = option_bool("Futility Pruning");
+    s.futility_margin = option_int("Futility Margin");
+    s.extended_futility_margin = option_int("Extended Futility Margin");
+    s.futility_depth = option_int("Futility Pruning Depth");
+    s.delta_pruning = option_bool("Delta Pruning");
+    s.delta_margin = option_int("Delta Margin");
+    s.quiesce_check_plies = option_int("Quiescence Check Plies");
+    s.quiesce_check_floor = 1 - s.quiesce_check_plies;
+}
+
+void search_reset() {
+    SearchLimits& limits = search_limits;
+    SearchProgress& progress = search_progress;
+    SearchState& state = search_state;
+
+    limits.time_target = 0.0;
+    limits.time_maximum = 0.0;
+    progress.last_report_time = 0.0;
+    progress.elapsed = 0.0;
+    progress.speed = 0.0;
+    progress.cpu_load = 0.0;
+
+    limits.infinite = false;
+    limits.depth_bounded = false;
+    limits.time_bounded = false;
+    progress.abort_allowed = false;
+    progress.stop_requested = false;
+    limits.depth_bound = 0;
+
+    progress.poll_countdown = 10000;
+    progress.poll_interval = 10000;
+
+    state.root_depth = 0;
+    state.root_move = 0;
+    state.root_move_index = 0;
+    state.root_move_count = 0;
+    state.previous_score = 0;
+    progress.max_ply = 0;
+    progress.nodes = 0;
+
+    // Only the current slot is emptied; its depth stays as it was.
+    int index = state.multipv_index;
+    if (index < 0 || index >= MULTIPV_MAX) index = 0;
+    MultiPvSlot& slot = state.pv_slots[index];
+    slot.best_move = 0;
+    slot.score = 0;
+    slot.bound = 0;
+    slot.pv[0] = 0;
+
+    state.score_dropped = false;
+    state.score_dropped_before = false;
+    state.best_changed = false;
+    state.easy_move = false;
+    state.time_is_up = false;
+}

@@ -1,0 +1,240 @@
+// Transposition table: clusters of four 16-byte entries, aged per search.
+#include <cstdlib>
+#include "search/search.h"
+#include "shell/shell.h"
+
+TransTable trans_table;
+bool tt_always_replace = false;
+
+namespace {
+
+constexpr int CLUSTER = 4;
+constexpr int DEPTH_NONE = -128;
+constexpr int DEPTH_PV = -127;
+
+inline uint32_t key_lock(uint64_t key) { return uint32_t(key >> 32); }
+
+inline TransEntry* cluster_of(const TransTable* table, uint64_t key) {
+    return table->entries + (uint32_t(key) & table->index_mask);
+}
+
+void entry_empty(TransEntry* e, int generation) {
+    e->lock = 0;
+    e->move = 0;
+    e->depth = DEPTH_NONE;
+    e->generation = uint8_t(generation);
+    e->move_draft = DEPTH_NONE;
+    e->lower_depth = DEPTH_NONE;
+    e->upper_depth = DEPTH_NONE;
+    e->padding = 0;
+    e->lower_value = -MATE_VALUE;
+    e->upper_value = MATE_VALUE;
+}
+
+// Oldest generation first, then the shallowest; the first entry on ties.
+TransEntry* choose_victim(TransTable* table, TransEntry* cluster) {
+    TransEntry* victim = cluster;
+    int best = table->generation_age[cluster->generation & 15] * 256 - cluster->depth;
+    for (int i = 1; i < CLUSTER; i++) {
+        TransEntry* e = cluster + i;
+        int value = table->generation_age[e->generation & 15] * 256 - e->depth;
+        if (value > best) {
+            best = value;
+            victim = e;
+        }
+    }
+    return victim;
+}
+
+// Counts a write into an entry found for the position and stamps it.
+inline void refresh_hit(TransTable* table, TransEntry* e) {
+    table->write_hits += 1;
+    if (e->generation != table->generation) {
+        table->used += 1;
+        e->generation = uint8_t(table->generation);
+    }
+}
+
+inline void count_victim(TransTable* table, const TransEntry* e) {
+    if (e->generation == table->generation)
+        table->write_collisions += 1;
+    else
+        table->used += 1;
+}
+
+// Writes one PV move at the board's position.
+void store_pv_move(TransTable* table, const Board* board, int move) {
+    table->write_count += 1;
+    uint32_t lock = key_lock(board->key);
+    TransEntry* cluster = cluster_of(table, board->key);
+    for (int i = 0; i < CLUSTER; i++) {
+        TransEntry* e = cluster + i;
+        if (e->lock != lock) continue;
+        refresh_hit(table, e);
+        if (tt_always_replace || e->depth == DEPTH_NONE) e->depth = DEPTH_PV;
+        if (tt_always_replace || e->move_draft <= DEPTH_PV) {
+            e->move_draft = DEPTH_PV;
+            e->move = uint16_t(move);
+        }
+        return;
+    }
+    TransEntry* e = choose_victim(table, cluster);
+    count_victim(table, e);
+    e->lock = lock;
+    e->generation = uint8_t(table->generation);
+    e->depth = DEPTH_PV;
+    e->move = uint16_t(move);
+    e->move_draft = DEPTH_PV;
+    e->lower_depth = DEPTH_NONE;
+    e->upper_depth = DEPTH_NONE;
+    e->lower_value = -MATE_VALUE;
+    e->upper_value = MATE_VALUE;
+}
+
+// A table without entries (before the first resize) answers every probe with a miss.
+inline bool table_ready(const TransTable* table) { return table->entries != nullptr; }
+
+}  // namespace
+
+void tt_size_for(int hash_mb, uint32_t* entry_count, uint32_t* index_mask) {
+    if (hash_mb < 4) hash_mb = 16;
+    if (hash_mb > 1024) hash_mb = 1024;
+    uint64_t bytes = uint64_t(hash_mb) << 20;
+    uint64_t p = 1;
+    while (p <= bytes) p <<= 1;  // smallest power of two strictly above
+    *index_mask = uint32_t(p / 32 - 1);
+    *entry_count = uint32_t(p / 32 + 3);
+}
+
+void tt_init(TransTable* table) {
+    table->entries = nullptr;
+    table->entry_count = 0;
+    table->index_mask = 0;
+    tt_clear(table);
+}
+
+void tt_resize(TransTable* table) {
+    uint32_t count = 0, mask = 0;
+    tt_size_for(option_int("Hash"), &count, &mask);
+    table->entry_count = count;
+    table->index_mask = mask;
+    table->entries = static_cast<TransEntry*>(my_malloc(size_t(count) * sizeof(TransEntry)));
+    tt_clear(table);
+}
+
+void tt_free(TransTable* table) {
+    free(table->entries);
+    table->entries = nullptr;
+    table->entry_count = 0;
+    table->index_mask = 0;
+}
+
+void tt_clear(TransTable* table) {
+    tt_set_generation(table, 0);
+    for (uint32_t i = 0; i < table->entry_count; i++) entry_empty(table->entries + i, 0);
+}
+
+void tt_set_generation(TransTable* table, int generation) {
+    table->generation = generation & 15;
+    for (int d = 0; d < 16; d++) table->generation_age[d] = (table->generation - d) & 15;
+    table->used = 0;
+    table->read_count = 0;
+    table->read_hits = 0;
+    table->write_count = 0;
+    table->write_hits = 0;
+    table->write_collisions = 0;
+}
+
+void tt_next_generation(TransTable* table) { tt_set_generation(table, (table->generation + 1) & 15); }
+
+double tt_hashfull(const TransTable* table) {
+    if (table->entry_count == 0) return 0.0;
+    return double(unsigned(table->used)) / double(table->entry_count) * 1000.0;
+}
+
+const TransEntry* tt_probe(const Board* board) {
+    TransTable* table = &trans_table;
+    table->read_count += 1;
+    if (!table_ready(table)) return nullptr;
+    uint32_t lock = key_lock(board->key);
+    TransEntry* cluster = cluster_of(table, board->key);
+    for (int i = 0; i < CLUSTER; i++) {
+        TransEntry* e = cluster + i;
+        if (e->lock == lock) {
+            table->read_hits += 1;
+            e->generation = uint8_t(table->generation);
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+int tt_probe_move(const Board* board) {
+    const TransEntry* e = tt_probe(board);
+    return e ? e->move : 0;
+}
+
+void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper) {
+    int lower_depth = entry->lower_depth;
+    int upper_depth = entry->upper_depth;
+    if (entry->lower_value > MATE_BOUND) lower_depth = depth;
+    if (entry->upper_value < -MATE_BOUND) upper_depth = depth;
+    *lower = lower_depth >= depth ? score_from_tt(entry->lower_value, ply) : -MATE_VALUE;
+    *upper = upper_depth >= depth ? score_from_tt(entry->upper_value, ply) : MATE_VALUE;
+}
+
+void tt_store(const Board* board, int move, int depth, int lower, int upper) {
+    TransTable* table = &trans_table;
+    table->write_count += 1;
+    if (!table_ready(table)) return;
+    // Entries hold 8-bit depths; the search never goes near the limit.
+    if (depth > 127) depth = 127;
+    uint32_t lock = key_lock(board->key);
+    TransEntry* cluster = cluster_of(table, board->key);
+    for (int i = 0; i < CLUSTER; i++) {
+        TransEntry* e = cluster + i;
+        if (e->lock != lock) continue;
+        refresh_hit(table, e);
+        bool always = tt_always_replace;
+        if (always || e->depth < depth) e->depth = int8_t(depth);
+        if (move != 0 && (always || e->move_draft <= depth)) {
+            e->move_draft = int8_t(depth);
+            e->move = uint16_t(move);
+        }
+        if (lower > -MATE_VALUE && (always || e->lower_depth <= depth)) {
+            e->lower_depth = int8_t(depth);
+            e->lower_value = int16_t(lower);
+        }
+        if (upper < MATE_VALUE && (always || e->upper_depth <= depth)) {
+            e->upper_depth = int8_t(depth);
+            e->upper_value = int16_t(upper);
+        }
+        return;
+    }
+    TransEntry* e = choose_victim(table, cluster);
+    count_victim(table, e);
+    e->lock = lock;
+    e->generation = uint8_t(table->generation);
+    e->depth = int8_t(depth);
+    e->move = uint16_t(move);
+    e->move_draft = int8_t(move != 0 ? depth : DEPTH_NONE);
+    e->lower_value = int16_t(lower);
+    e->lower_depth = int8_t(lower == -MATE_VALUE ? DEPTH_NONE : depth);
+    e->upper_value = int16_t(upper);
+    e->upper_depth = int8_t(upper == MATE_VALUE ? DEPTH_NONE : depth);
+}
+
+void tt_store_pv(Board* board, const Move* pv) {
+    if (!table_ready(&trans_table)) return;
+    // Iterative over the line: play it out, then write from the deepest position back.
+    MoveUndo undo[MAX_PLY];
+    int n = 0;
+    while (n < MAX_PLY && move_is_real(pv[n])) {
+        make_move(board, pv[n], &undo[n]);
+        n++;
+    }
+    for (int i = n - 1; i >= 0; i--) {
+        unmake_move(board, pv[i], &undo[i]);
+        store_pv_move(&trans_table, board, pv[i]);
+    }
+}

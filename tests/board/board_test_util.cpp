@@ -1,0 +1,77 @@
+#include "board_test_util.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "shell/shell.h"
+
+void board_test_tables() {
+    static bool done = false;
+    if (done) return;
+    board_tables_init();
+    piece_tables_init();
+    piece_value_init();
+    distance_table_init();
+    attack_tables_init();
+    castle_masks_init();
+    castle_keys_init();
+    done = true;
+}
+
+Board board_at(const std::string& fen) {
+    board_test_tables();
+    static Board b;
+    // A rejected FEN fails the test instead of ending the test process.
+    bool throws = shell_exit_throws;
+    shell_exit_throws = true;
+    try {
+        board_from_fen(&b, fen.c_str());
+    } catch (const EngineExit&) {
+        ADD_FAILURE() << "FEN rejected: " << fen;
+        board_from_fen(&b, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    }
+    shell_exit_throws = throws;
+    return b;
+}
+
+std::string move_text(Move m) {
+    char text[8];
+    move_format(m, text, sizeof text);
+    return text;
+}
+
+std::set<int> move_set(const MoveList& list) {
+    std::set<int> s;
+    for (int i = 0; i < list.count; i++) s.insert(list.moves[i]);
+    return s;
+}
+
+std::vector<PerftCase> perft_cases() {
+    std::vector<PerftCase> cases;
+    std::ifstream in(std::string(CORVANE_TEST_DATA) + "/perft.epd");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t semi = line.find(" ;");
+        if (semi == std::string::npos) continue;
+        PerftCase c;
+        c.fen = line.substr(0, semi);
+        std::istringstream rest(line.substr(semi));
+        std::string field;
+        while (rest >> field) {
+            if (field.size() < 3 || field[0] != ';' || field[1] != 'D') continue;
+            uint64_t n;
+            rest >> n;
+            c.counts.push_back(n);
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+bool mover_left_king_attacked(const Board& b) {
+    int mover = b.turn ^ 1;
+    return square_attacked(&b, b.pieces[mover][0], b.turn);
+}

@@ -1,0 +1,26 @@
+// Shared helpers for the board tests.
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+// Builds the fixed tables once, in the engine's start-up order.
+void board_test_tables();
+
+// A board set from FEN (the FEN must be valid: a bad one ends the test process).
+Board board_at(const std::string& fen);
+
+std::string move_text(Move m);
+std::set<int> move_set(const MoveList& list);
+
+// Perft positions of tests/data/perft.epd with their expected counts by depth.
+struct PerftCase {
+    std::string fen;
+    std::vector<uint64_t> counts;  // counts[d - 1] is the leaf count at depth d
+};
+std::vector<PerftCase> perft_cases();
+
+// True when the side that has just moved left its king attacked.
+bool mover_left_king_attacked(const Board& b);

@@ -1,0 +1,69 @@
+// Leaf counts of the legal move tree against the published counts.
+#include <gtest/gtest.h>
+
+#include "board_test_util.h"
+#include "engine_process.h"
+
+namespace {
+
+uint64_t perft(Board* b, int depth) {
+    MoveList list;
+    generate_legal(&list, b);
+    if (depth == 1) return uint64_t(list.count);
+    uint64_t nodes = 0;
+    for (int i = 0; i < list.count; i++) {
+        MoveUndo undo;
+        make_move(b, list.moves[i], &undo);
+        nodes += perft(b, depth - 1);
+        unmake_move(b, list.moves[i], &undo);
+    }
+    return nodes;
+}
+
+void check_suite(uint64_t max_count) {
+    auto cases = perft_cases();
+    ASSERT_EQ(cases.size(), 24u);
+    for (const PerftCase& c : cases) {
+        static Board b;
+        b = board_at(c.fen);
+        for (size_t d = 1; d <= c.counts.size(); d++) {
+            if (c.counts[d - 1] > max_count) break;
+            EXPECT_EQ(perft(&b, int(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+        }
+    }
+}
+
+TEST(Perft, SuiteShallow) { check_suite(300000); }
+
+TEST(PerftSlow, SuiteFull) { check_suite(UINT64_MAX); }
+
+TEST(Perft, ToolPrintsCountsAndDivide) {
+    RunResult r = run_binary(CORVANE_TOOL, {"perft", "3"}, "");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), "nodes 8902");
+
+    const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    r = run_binary(CORVANE_TOOL, {"divide", "2", kiwipete}, "");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.size(), 49u);  // 48 root moves, then the total
+    EXPECT_EQ(r.out.back(), "nodes 2039");
+    uint64_t sum = 0;
+    bool castles = false;
+    for (size_t i = 0; i + 1 < r.out.size(); i++) {
+        const std::string& l = r.out[i];
+        size_t colon = l.find(": ");
+        ASSERT_NE(colon, std::string::npos) << l;
+        sum += std::stoull(l.substr(colon + 2));
+        castles |= l.substr(0, colon) == "e1g1";
+    }
+    EXPECT_EQ(sum, 2039u);
+    EXPECT_TRUE(castles);
+
+    // The FEN may also come as separate words.
+    r = run_binary(CORVANE_TOOL, {"perft", "2", "8/8/8/8/k2Pp2Q/8/8/3K4", "b", "-", "d3", "0", "1"}, "");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.back(), "nodes 136");
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// King safety: shelter and storm, castling alternatives, the king-zone attack.
+#include <gtest/gtest.h>
+
+#include "eval/terms_setup.h"
+
+namespace {
+
+struct PenaltyCase {
+    const char* what;
+    const char* fen;
+    int colour;
+    int penalty;
+};
+
+TEST(EvalKingSafety, ShelterAndStorm) {
+    const PenaltyCase cases[] = {
+        // Full shelter f2 g2 h2: S = 0 counts as 11.
+        {"full shelter", "6k1/8/8/8/8/8/5PPP/6K1 w - - 0 1", WHITE, -11},
+        {"g-pawn gone", "6k1/8/8/8/8/8/5P1P/6K1 w - - 0 1", WHITE, -72},
+        // Enemy pawns on their fourth, fifth and sixth ranks: 10, 30 and 60.
+        {"storm pawn on f5", "6k1/8/8/5p2/8/8/5PPP/6K1 w - - 0 1", WHITE, -21},
+        {"storm pawn on g4", "6k1/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", WHITE, -41},
+        {"storm pawn on h3, h-pawn gone", "6k1/8/8/8/8/7p/5PP1/6K1 w - - 0 1", WHITE, -96},
+        // Pawns behind the king give no shelter.
+        {"king in front of its pawns", "6k1/8/8/8/8/6K1/5PPP/8 w - - 0 1", WHITE, -144},
+        // The a-file king has no file to its left.
+        {"corner king", "6k1/8/8/8/8/8/PP6/K7 w - - 0 1", WHITE, -11},
+        // King e1 (T = 108) may still castle short into T = 11: (108 + 11) / 2.
+        {"short castling available", "4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1", WHITE, -59},
+        {"no castling rights", "4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1", WHITE, -108},
+        // Black king e8 (T = 144) may castle long behind a7 b7 c7: (144 + 11) / 2.
+        {"black long castling available", "r3k3/ppp5/8/8/8/8/8/4K3 b q - 0 1", BLACK, -77},
+    };
+    for (const auto& c : cases) {
+        auto b = fen_board(c.fen);
+        EXPECT_EQ(king_shelter_penalty(b.get(), c.colour), c.penalty) << c.what;
+    }
+}
+
+TEST(EvalKingSafety, ShelterAndStormWeights) {
+    auto b = fen_board("6k1/8/8/8/6p1/8/5PPP/6K1 w - - 0 1");
+    {
+        WeightOverride w(pawn_shelter_weight, 128);
+        EXPECT_EQ(king_shelter_penalty(b.get(), WHITE), -20);  // 41 * 128 / 256
+    }
+    {
+        WeightOverride w(pawn_storm_weight, 0);
+        EXPECT_EQ(king_shelter_penalty(b.get(), WHITE), -11);
+    }
+}
+
+TEST(EvalKingSafety, AttackUnitsAndScale) {
+    const PenaltyCase cases[] = {
+        // Queen h4 (reaches h2) and knight e3 (reaches f1): units 5, scale 128.
+        {"queen and knight", "6k1/8/8/8/7q/4n3/5PPP/6K1 w - - 0 1", WHITE, -50},
+        {"a lone queen is no attack", "6k1/8/8/8/7q/8/5PPP/6K1 w - - 0 1", WHITE, 0},
+        // Rook a2 along the second rank to f2 (occupied target is fine): units 7, scale 192.
+        {"queen, knight and rook", "6k1/8/8/8/7q/4n3/r4PPP/6K1 w - - 0 1", WHITE, -105},
+        {"rook's path blocked", "6k1/8/8/8/7q/4n3/r1P2PPP/6K1 w - - 0 1", WHITE, -50},
+    };
+    for (const auto& c : cases) {
+        auto b = fen_board(c.fen);
+        EXPECT_EQ(king_attack_penalty(b.get(), c.colour), c.penalty) << c.what;
+    }
+}
+
+TEST(EvalKingSafety, OnlyExposedKingsPay) {
+    const struct {
+        const char* what;
+        const char* fen;
+        int opening;
+    } cases[] = {
+        // White: shelter -72 and attack -50; black's king faces no queen.
+        {"white king exposed", "6k1/8/8/8/7q/4n3/5P1P/6K1 w - - 0 1", -122},
+        {"the same with colours exchanged", "6k1/5p1p/4N3/7Q/8/8/8/6K1 b - - 0 1", 122},
+        {"queen without another piece", "6k1/8/8/8/7q/8/5P1P/6K1 w - - 0 1", 0},
+    };
+    for (const auto& c : cases) {
+        auto b = fen_board(c.fen);
+        MaterialFacts m;
+        material_compute(b.get(), &m);
+        int opening = 0;
+        eval_king_safety(b.get(), &m, &opening);
+        EXPECT_EQ(opening, c.opening) << c.what;
+    }
+}
+
+}  // namespace

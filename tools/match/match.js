@@ -1,0 +1,321 @@
+#!/usr/bin/env node
+// Plays a match between two UCI engines. Run with -help for the options.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Chess } from 'chess.js';
+import { UciEngine, EngineGone, split_command } from './engine.js';
+import { play_game, parse_opening_line, replay_opening } from './game.js';
+import { format_pgn, elo_estimate, format_elo } from './report.js';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+
+const USAGE = `usage: node match.js -engine cmd=PROGRAM [arg=ARG]... [name=NAME] [dir=DIR] [option.NAME=VALUE]...
+                     -engine ... [settings]
+  cmd=...              the engine's command line (split on blanks; arg= adds one word as it is)
+  option.NAME=VALUE    sent as "setoption name NAME value VALUE" after uciok
+settings:
+  -games N             games to play (default 2); each opening is played with both colours
+  -tc BASE[+INC]       time control in seconds (default 10+0.1)
+  -openings FILE       FENs or SAN move lines (default openings.txt beside this program)
+  -pgnout FILE         write the games there
+  -concurrency N       games played at once (default 1)
+  -timemargin MS       time an engine may overstep its clock before it loses (default 0)
+  -stallmargin MS      wait this long past the clock for a bestmove before calling the engine stalled (default 5000)
+  -readytimeout MS     wait this long for uciok and readyok (default 10000)
+  -log FILE            write all UCI traffic there
+  -json FILE           write the summary there as JSON
+  -require-clean NAME  exit with status 1 if that engine (name, or 1/2) made an illegal move,
+                       crashed, stalled or lost on time; may be given twice
+  -event TEXT          the PGN Event tag`;
+
+function die(msg) {
+  console.error(`match: ${msg}`);
+  process.exit(2);
+}
+
+function parse_args(argv) {
+  const cfg = {
+    engines: [],
+    games: 2,
+    base_ms: 10000,
+    inc_ms: 100,
+    tc_text: '10+0.1',
+    openings: path.join(HERE, 'openings.txt'),
+    pgnout: null,
+    concurrency: 1,
+    time_margin_ms: 0,
+    stall_margin_ms: 5000,
+    ready_timeout_ms: 10000,
+    log: null,
+    json: null,
+    require_clean: [],
+    event: 'Corvane match',
+  };
+  const num = (v, what, min = 0) => {
+    const n = Number(v);
+    if (v === undefined || !Number.isFinite(n) || n < min) die(`bad value for ${what}: ${v}`);
+    return n;
+  };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const val = () => {
+      if (i + 1 >= argv.length) die(`${a} needs a value`);
+      return argv[++i];
+    };
+    switch (a) {
+      case '-engine': {
+        const spec = { name: null, cmd: [], options: [], dir: null };
+        while (i + 1 < argv.length && !argv[i + 1].startsWith('-')) {
+          const kv = argv[++i];
+          const eq = kv.indexOf('=');
+          if (eq < 0) die(`engine setting without "=": ${kv}`);
+          const k = kv.slice(0, eq);
+          const v = kv.slice(eq + 1);
+          if (k === 'cmd') spec.cmd.push(...split_command(v));
+          else if (k === 'arg') spec.cmd.push(v);
+          else if (k === 'name') spec.name = v;
+          else if (k === 'dir') spec.dir = v;
+          else if (k.startsWith('option.')) spec.options.push([k.slice(7), v]);
+          else die(`unknown engine setting: ${k}`);
+        }
+        if (spec.cmd.length === 0) die('an -engine needs cmd=');
+        cfg.engines.push(spec);
+        break;
+      }
+      case '-games': cfg.games = num(val(), a, 1); break;
+      case '-tc': {
+        const t = val();
+        const m = /^(\d+(?:\.\d+)?)(?:\+(\d+(?:\.\d+)?))?$/.exec(t);
+        if (!m) die(`bad time control: ${t} (want BASE[+INC] in seconds)`);
+        cfg.base_ms = Math.round(Number(m[1]) * 1000);
+        cfg.inc_ms = Math.round(Number(m[2] ?? 0) * 1000);
+        if (cfg.base_ms <= 0) die('the base time must be positive');
+        cfg.tc_text = t;
+        break;
+      }
+      case '-openings': cfg.openings = val(); break;
+      case '-pgnout': cfg.pgnout = val(); break;
+      case '-concurrency': cfg.concurrency = num(val(), a, 1); break;
+      case '-timemargin': cfg.time_margin_ms = num(val(), a); break;
+      case '-stallmargin': cfg.stall_margin_ms = num(val(), a); break;
+      case '-readytimeout': cfg.ready_timeout_ms = num(val(), a, 1); break;
+      case '-log': cfg.log = val(); break;
+      case '-json': cfg.json = val(); break;
+      case '-require-clean': cfg.require_clean.push(val()); break;
+      case '-event': cfg.event = val(); break;
+      case '-help': case '--help': case '-h': console.log(USAGE); process.exit(0); break;
+      default: die(`unknown argument: ${a}\n${USAGE}`);
+    }
+  }
+  if (cfg.engines.length !== 2) die(`need exactly two -engine settings\n${USAGE}`);
+  return cfg;
+}
+
+function load_openings(file) {
+  let text;
+  try {
+    text = fs.readFileSync(file, 'utf8');
+  } catch (e) {
+    die(`cannot read openings: ${e.message}`);
+  }
+  const list = [];
+  for (const line of text.split('\n')) {
+    const o = parse_opening_line(line);
+    if (!o) continue;
+    try {
+      o.san = replay_opening(o).chess.history();
+      o.first_turn = o.fen ? new Chess(o.fen).turn() : 'w';
+      o.first_number = o.fen ? Number(o.fen.trim().split(/\s+/)[5] ?? 1) || 1 : 1;
+    } catch (e) {
+      die(`${file}: ${e.message}`);
+    }
+    list.push(o);
+  }
+  if (list.length === 0) die(`${file} holds no openings`);
+  return list;
+}
+
+function today() {
+  const d = new Date();
+  const p = (n) => String(n).padStart(2, '0');
+  return `${d.getUTCFullYear()}.${p(d.getUTCMonth() + 1)}.${p(d.getUTCDate())}`;
+}
+
+async function main() {
+  const cfg = parse_args(process.argv.slice(2));
+  const openings = load_openings(cfg.openings);
+
+  const log_stream = cfg.log ? fs.createWriteStream(cfg.log) : null;
+  const t_start = Date.now();
+  const make_log = (worker) => (log_stream
+    ? (text) => log_stream.write(`${((Date.now() - t_start) / 1000).toFixed(3)} [${worker.game ?? '-'}] ${text}\n`)
+    : null);
+  if (cfg.pgnout) fs.writeFileSync(cfg.pgnout, '');
+
+  // Names: given, else the program's base name; made distinct when equal.
+  const names = cfg.engines.map((s) => s.name || path.basename(s.cmd[0]));
+  if (names[0] === names[1]) {
+    names[0] += '-1';
+    names[1] += '-2';
+  }
+  cfg.engines.forEach((s, k) => { s.name = names[k]; });
+
+  const stats = {
+    wins: 0, losses: 0, draws: 0, // from the first engine's side
+    faults: names.map(() => ({ illegal: 0, crash: 0, stall: 0, time: 0 })),
+    endings: {},
+  };
+  const settings = {
+    base_ms: cfg.base_ms,
+    inc_ms: cfg.inc_ms,
+    time_margin_ms: cfg.time_margin_ms,
+    stall_margin_ms: cfg.stall_margin_ms,
+    ready_timeout_ms: cfg.ready_timeout_ms,
+  };
+
+  let next = 0;
+  const results = [];
+
+  async function ensure_started(eng) {
+    if (eng.alive) return null;
+    try {
+      await eng.start(cfg.ready_timeout_ms);
+      return null;
+    } catch (e) {
+      if (!(e instanceof EngineGone)) throw e;
+      if (eng.exited && eng.exited.error) die(`cannot start ${eng.spec.name}: ${eng.exited.error}`);
+      await eng.kill();
+      return e;
+    }
+  }
+
+  async function worker(id) {
+    const me = { game: null };
+    const engines = cfg.engines.map((s) => new UciEngine(s, make_log(me)));
+    while (next < cfg.games) {
+      const g = next++;
+      me.game = g + 1;
+      const opening = openings[Math.floor(g / 2) % openings.length];
+      const first_white = g % 2 === 0;
+      const white = first_white ? 0 : 1;
+      const black = 1 - white;
+      let game = null;
+      for (const k of [white, black]) {
+        const err = await ensure_started(engines[k]);
+        if (err && !game) {
+          const side = k === white ? 'w' : 'b';
+          game = {
+            result: side === 'w' ? '0-1' : '1-0',
+            termination: err.kind === 'crash' ? 'abandoned' : 'stalled connection',
+            ending: err.kind,
+            reason: `${side === 'w' ? 'White' : 'Black'}'s engine failed to start: ${err.message}`,
+            fault: { side, kind: err.kind },
+            played: [],
+          };
+        }
+      }
+      if (!game) game = await play_game(engines[white], engines[black], opening, settings);
+
+      // An engine that crashed or stalled is replaced for the next game.
+      if (game.fault && (game.fault.kind === 'crash' || game.fault.kind === 'stall')) {
+        const k = game.fault.side === 'w' ? white : black;
+        const tail = engines[k].stderr_tail.trim();
+        if (tail) game.reason += ` (stderr: ${tail.split('\n').slice(-3).join(' | ')})`;
+        await engines[k].kill();
+      }
+      record(g, opening, white, game);
+    }
+    me.game = null;
+    await Promise.all(engines.map((e) => e.quit()));
+  }
+
+  function record(g, opening, white, game) {
+    const black = 1 - white;
+    const first_score = { '1-0': white === 0 ? 1 : 0, '0-1': white === 0 ? 0 : 1, '1/2-1/2': 0.5 }[game.result];
+    if (first_score === 1) stats.wins++;
+    else if (first_score === 0) stats.losses++;
+    else stats.draws++;
+    if (game.fault) {
+      const k = game.fault.side === 'w' ? white : black;
+      stats.faults[k][game.fault.kind]++;
+    }
+    stats.endings[game.ending] = (stats.endings[game.ending] || 0) + 1;
+
+    const tags = [
+      ['Event', cfg.event],
+      ['Site', '?'],
+      ['Date', today()],
+      ['Round', String(g + 1)],
+      ['White', names[white]],
+      ['Black', names[black]],
+      ['Result', game.result],
+    ];
+    if (opening.fen) {
+      tags.push(['SetUp', '1']);
+      tags.push(['FEN', opening.fen]);
+    }
+    tags.push(['TimeControl', cfg.tc_text]);
+    tags.push(['Termination', game.termination]);
+    tags.push(['Opening', opening.text]);
+    const pgn = format_pgn(tags, {
+      ...game,
+      opening_san: game.opening_uci ? opening.san : [],
+      first_turn: opening.first_turn,
+      first_number: opening.first_number,
+    });
+    if (cfg.pgnout) fs.appendFileSync(cfg.pgnout, pgn);
+    results.push({ round: g + 1, white: names[white], black: names[black], result: game.result,
+      termination: game.termination, ending: game.ending, reason: game.reason });
+    console.log(`Finished game ${g + 1} (${names[white]} vs ${names[black]}): ${game.result} {${game.reason}}`);
+  }
+
+  const workers = [];
+  for (let w = 0; w < Math.min(cfg.concurrency, cfg.games); w++) workers.push(worker(w));
+  await Promise.all(workers);
+  if (log_stream) await new Promise((r) => log_stream.end(r));
+
+  const n = stats.wins + stats.losses + stats.draws;
+  const est = elo_estimate(stats.wins, stats.losses, stats.draws);
+  console.log('');
+  console.log(`Score of ${names[0]} vs ${names[1]}: ${stats.wins} - ${stats.losses} - ${stats.draws}` +
+    `  [${est.score.toFixed(3)}] ${n}`);
+  console.log(`Elo difference: ${format_elo(est)} (95%), time control ${cfg.tc_text}`);
+  const width = Math.max(6, ...names.map((s) => s.length));
+  console.log(`${'Engine'.padEnd(width)}  illegal  crash  stall  time`);
+  names.forEach((s, k) => {
+    const f = stats.faults[k];
+    console.log(`${s.padEnd(width)}  ${String(f.illegal).padStart(7)}  ${String(f.crash).padStart(5)}` +
+      `  ${String(f.stall).padStart(5)}  ${String(f.time).padStart(4)}`);
+  });
+  console.log('Endings: ' + Object.entries(stats.endings).map(([k, v]) => `${k} ${v}`).join(', '));
+
+  if (cfg.json) {
+    fs.writeFileSync(cfg.json, JSON.stringify({
+      engines: names, time_control: cfg.tc_text, games: n,
+      wins: stats.wins, losses: stats.losses, draws: stats.draws,
+      score: est.score, elo: est.elo, margin: est.margin,
+      faults: Object.fromEntries(names.map((s, k) => [s, stats.faults[k]])),
+      endings: stats.endings, results,
+    }, null, 2) + '\n');
+  }
+
+  let status = 0;
+  for (const who of cfg.require_clean) {
+    const k = who === '1' ? 0 : who === '2' ? 1 : names.indexOf(who);
+    if (k < 0) die(`-require-clean: no engine named ${who}`);
+    const f = stats.faults[k];
+    const total = f.illegal + f.crash + f.stall + f.time;
+    if (total > 0) {
+      console.log(`FAIL: ${names[k]} made ${f.illegal} illegal moves, ${f.crash} crashes, ` +
+        `${f.stall} stalls and ${f.time} time losses`);
+      status = 1;
+    }
+  }
+  process.exit(status);
+}
+
+main().catch((e) => {
+  console.error(`match: ${e.stack || e}`);
+  process.exit(2);
+});

@@ -1,0 +1,106 @@
+// Runs the match runner against the scriptable fake engine and checks that it
+// referees what it must: each kind of misbehaviour, mate, repetition, and
+// that its PGN reads back.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Chess } from 'chess.js';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const MATCH = path.join(HERE, '..', 'match.js');
+const FAKE = path.join(HERE, '..', 'fixtures', 'fake_engine.js');
+
+function run_match(engine_args, extra = [], openings = null) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'match-test-'));
+  const files = { pgn: path.join(dir, 'games.pgn'), json: path.join(dir, 'sum.json'), log: path.join(dir, 'uci.log') };
+  const args = [MATCH];
+  engine_args.forEach(([name, fake_args]) => {
+    args.push('-engine', `name=${name}`, `cmd=${process.execPath}`, `arg=${FAKE}`, ...fake_args.map((a) => `arg=${a}`));
+  });
+  if (openings) {
+    const f = path.join(dir, 'openings.txt');
+    fs.writeFileSync(f, openings.join('\n') + '\n');
+    args.push('-openings', f);
+  }
+  args.push('-pgnout', files.pgn, '-json', files.json, '-log', files.log, ...extra);
+  const r = spawnSync(process.execPath, args, { encoding: 'utf8', timeout: 60000 });
+  const out = { status: r.status, stdout: r.stdout, stderr: r.stderr };
+  out.summary = fs.existsSync(files.json) ? JSON.parse(fs.readFileSync(files.json, 'utf8')) : null;
+  out.pgn = fs.existsSync(files.pgn) ? fs.readFileSync(files.pgn, 'utf8') : '';
+  out.log = fs.existsSync(files.log) ? fs.readFileSync(files.log, 'utf8') : '';
+  return out;
+}
+
+const split_games = (pgn) => pgn.split(/\n(?=\[Event )/).filter((g) => g.trim());
+
+test('each kind of misbehaviour loses the game and is counted against the culprit', () => {
+  const cases = [
+    { fault: 'illegal@3', kind: 'illegal', termination: 'rules infraction', reason: /makes an illegal move: e[18]e[18]/ },
+    { fault: 'malformed@2', kind: 'illegal', termination: 'rules infraction', reason: /malformed move: "bestmove \(none\)"/ },
+    { fault: 'crash@4', kind: 'crash', termination: 'abandoned', reason: /crashed: exit code 3/ },
+    { fault: 'stall@3', kind: 'stall', termination: 'stalled connection', reason: /stalled: no bestmove/ },
+    { fault: 'slow@3', kind: 'time', termination: 'time forfeit', reason: /loses on time/ },
+  ];
+  for (const c of cases) {
+    const r = run_match([['good', []], ['bad', ['--fault', c.fault]]],
+      ['-games', '2', '-tc', '1+0', '-stallmargin', '300', '-require-clean', 'bad']);
+    assert.equal(r.status, 1, `${c.fault}: -require-clean must fail\n${r.stdout}${r.stderr}`);
+    const s = r.summary;
+    assert.deepEqual(s.faults.good, { illegal: 0, crash: 0, stall: 0, time: 0 }, c.fault);
+    assert.equal(s.faults.bad[c.kind], 2, c.fault);
+    assert.equal(s.wins, 2, c.fault);
+    const games = split_games(r.pgn);
+    assert.equal(games.length, 2, c.fault);
+    for (const g of games) {
+      assert.match(g, new RegExp(`\\[Termination "${c.termination}"\\]`), c.fault);
+      assert.match(g, c.reason, c.fault);
+    }
+    // Both colours: the culprit was Black in game 1 and White in game 2.
+    assert.deepEqual(s.results.map((x) => x.result), ['1-0', '0-1'], c.fault);
+  }
+});
+
+test('clean games pass -require-clean, speak UCI as a GUI does and give readable PGN', () => {
+  const r = run_match([['a', []], ['b', []]],
+    ['-games', '4', '-tc', '5+0.1', '-concurrency', '2', '-require-clean', '1', '-require-clean', '2']);
+  assert.equal(r.status, 0, r.stdout + r.stderr);
+  assert.equal(r.summary.games, 4);
+  assert.match(r.stdout, /Score of a vs b: \d+ - \d+ - \d+/);
+  assert.match(r.stdout, /Elo difference: /);
+  const games = split_games(r.pgn);
+  assert.equal(games.length, 4);
+  for (const g of games) {
+    const chess = new Chess();
+    chess.loadPgn(g);
+    // A clean game ends only by the rules, and the PGN's last position shows it.
+    assert.ok(chess.isGameOver(), `game not over at its end:\n${g}`);
+    assert.match(g, /\[TimeControl "5\+0\.1"\]/);
+  }
+  const gos = r.log.split('\n').filter((l) => / < go /.test(l));
+  assert.ok(gos.length > 0);
+  for (const l of gos) assert.match(l, /< go wtime \d+ btime \d+ winc 100 binc 100$/);
+  assert.match(r.log, /< position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6/);
+  for (const cmd of ['uci', 'isready', 'ucinewgame', 'quit']) assert.match(r.log, new RegExp(`< ${cmd}$`, 'm'));
+});
+
+test('mate and 3-fold repetition end the game with the right result', () => {
+  const mate = run_match([['a', []], ['b', ['--script', 'd8h4']]], ['-games', '1'], ['1. f3 e5 2. g4']);
+  assert.equal(mate.summary.results[0].result, '0-1');
+  assert.equal(mate.summary.results[0].ending, 'checkmate');
+  assert.match(mate.pgn, /2\. g4 \{end of opening\} 2\.\.\. Qh4# \{[^}]*, Black mates\} 0-1/);
+
+  const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+  const rep = run_match([['a', ['--script', 'g1f3,f3g1']], ['b', ['--script', 'b8c6,c6b8']]],
+    ['-games', '1'], [start]);
+  assert.equal(rep.summary.results[0].ending, '3-fold repetition');
+  assert.equal(rep.summary.results[0].result, '1/2-1/2');
+  assert.match(rep.pgn, /\[FEN "rnbqkbnr/);
+  assert.match(rep.log, /< position fen rnbqkbnr\S+ w KQkq - 0 1 moves g1f3 b8c6 f3g1 b8c6|< position fen rnbqkbnr\S+ w KQkq - 0 1 moves g1f3 b8c6 f3g1 c6b8/);
+  const chess = new Chess();
+  chess.loadPgn(rep.pgn);
+  assert.equal(chess.history().length, 8);
+});
