@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-slow clean
+.PHONY: all deps build run test test-slow windows clean
 
 all: build
 
@@ -18,9 +18,14 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -L fast
+	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
 
 test-slow: build
 	cd $(BUILD) && ctest --output-on-failure -L slow
+
+# The Windows executables, cross-compiled into $(BUILD)/windows/.
+windows:
+	@bash tools/build-windows.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

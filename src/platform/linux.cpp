@@ -1,3 +1,6 @@
+// POSIX side of the platform layer (Linux builds and the tests).
+#ifndef _WIN32
+
 #include "platform/platform.h"
 
 #include <dlfcn.h>
@@ -37,3 +40,5 @@ void* platform_library_symbol(void* library, const char* name) {
 void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }
+
+#endif

@@ -370,3 +370,18 @@ struct NodeContext {
 // False: skip the move. Otherwise new_depth and reduced are set.
 bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced);
 bool move_gives_check(Board* board, int move);
+
+// ---------------------------------------------------------------------------
+// Go command internals (go.cpp), apart so that the time budget can be checked alone
+// ---------------------------------------------------------------------------
+// Values of one go line; times in seconds, -1 (or -1.0) where the keyword is absent.
+struct GoArgs {
+    double binc, btime, winc, wtime, movetime;
+    int depth, mate, movestogo;
+    bool infinite, ponder;
+};
+// Reads the words after "go"; the line is split in place. A keyword without its
+// argument is fatal. A negative clock or move time counts as 0.
+void go_args_read(char* line, GoArgs* args);
+// Fills search_limits (after search_reset) from the arguments, the options and the side to move.
+void go_limits_fill(const GoArgs* args, int turn);

@@ -45,7 +45,7 @@ void handle_command_line(char* line) {
     if (starts_with(line, "go ")) {
         if (!idle) return;
         engine_init();
-        // [go] parse_go(line);
+        parse_go(line);
         return;
     }
     if (strcmp(line, "isready") == 0) {
@@ -55,10 +55,10 @@ void handle_command_line(char* line) {
     }
     if (strcmp(line, "ponderhit") == 0) {
         if (searching) {
-            // [go] search_limits.infinite = false;
+            search_limits.infinite = false;
             hold_bestmove = false;
         } else if (bestmove_pending) {
-            // [go] report_final();
+            report_final();
             bestmove_pending = false;
         }
         return;
@@ -76,10 +76,10 @@ void handle_command_line(char* line) {
     }
     if (strcmp(line, "stop") == 0) {
         if (searching) {
-            // [go] stop_requested = true;
+            search_progress.stop_requested = true;
             hold_bestmove = false;
         } else if (bestmove_pending) {
-            // [go] report_final();
+            report_final();
             bestmove_pending = false;
         }
         return;

@@ -1,0 +1,56 @@
+# The Windows deliverables, cross-compiled with mingw-w64: configure with
+# -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake (corvane.exe, corvane_mmx.exe,
+# corvane_sse2.exe) or cmake/mingw-w64-x86_64.cmake (corvane_x64.exe); tools/build-windows.sh
+# does both. Statically linked so that they run on a bare Windows, with a stack deep enough
+# for a search to the last ply.
+set(CORVANE_WINDOWS_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the Windows executables go")
+
+# Flavour tag, executable, instruction-set flags (the same limits as the Linux 32-bit
+# builds in x86_32.cmake).
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CORVANE_WINDOWS_FLAVOURS x64)
+  set(CORVANE_WINFLAVOUR_x64 corvane_x64)
+else()
+  set(CORVANE_WINDOWS_FLAVOURS any mmx sse2)
+  set(CORVANE_WINFLAVOUR_any corvane -march=i586 -mfpmath=387)
+  set(CORVANE_WINFLAVOUR_mmx corvane_mmx -march=pentium2 -mmmx -mfpmath=387)
+  set(CORVANE_WINFLAVOUR_sse2 corvane_sse2 -march=pentium4 -msse2 -mfpmath=sse)
+endif()
+
+set(check_args "")
+foreach(tag ${CORVANE_WINDOWS_FLAVOURS})
+  list(POP_FRONT CORVANE_WINFLAVOUR_${tag} program)
+  set(lib corvanewin_${tag})
+  add_library(${lib} STATIC ${CORVANE_LIB_SOURCES})
+  target_compile_options(${lib} PUBLIC ${CORVANE_WINFLAVOUR_${tag}} -mtune=generic)
+  target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  add_executable(${program} src/main.cpp)
+  target_link_libraries(${program} PRIVATE ${lib})
+  target_link_options(${program} PRIVATE -static -Wl,--stack,8388608)
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT})
+  string(APPEND check_args "${tag}\n$<TARGET_FILE:${lib}>\n$<JOIN:$<TARGET_OBJECTS:${program}>,\n>\n")
+endforeach()
+
+# The arguments of tools/check-instructions.sh for these flavours, one a line.
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+  file(GENERATE OUTPUT ${CORVANE_WINDOWS_OUT}/instruction-check-i686.txt CONTENT "${check_args}")
+endif()
+
+# For the tests under Wine: a program that drives the platform layer alone, and a host
+# that starts a program on a Windows pipe.
+if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_executable(platform_probe tools/windows/platform_probe.cpp src/platform/windows.cpp)
+  target_include_directories(platform_probe PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_options(platform_probe PRIVATE -static)
+  set_target_properties(platform_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT})
+  # The engine again, in a directory of its own beside a stand-in bitbase library.
+  add_library(fake_egbb SHARED tools/windows/fake_egbb.cpp)
+  set_target_properties(fake_egbb PROPERTIES PREFIX "" OUTPUT_NAME egbbdll
+                        RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT}/bitbase)
+  target_link_options(fake_egbb PRIVATE -static)
+  add_custom_command(TARGET corvane POST_BUILD COMMAND ${CMAKE_COMMAND} -E copy
+                     $<TARGET_FILE:corvane> ${CORVANE_WINDOWS_OUT}/bitbase/corvane.exe)
+  add_executable(pipe_host tools/windows/pipe_host.cpp)
+  target_link_options(pipe_host PRIVATE -static)
+  set_target_properties(pipe_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT})
+endif()

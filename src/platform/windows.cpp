@@ -1,0 +1,86 @@
+// Windows side of the platform layer (the engine's native platform: GUIs start it with
+// standard input and output on anonymous pipes, or a user runs it in a console).
+#ifdef _WIN32
+
+#include "platform/platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int64_t platform_wall_ms() {
+    // GetTickCount wraps after 49.7 days of uptime. A search timer that saw the count
+    // step back would read zero elapsed time and never run out, so the wraps are
+    // counted: the clock is read at least once per search poll, far more often than
+    // once per wrap.
+    static DWORD last_ticks = 0;
+    static int64_t wraps = 0;
+    DWORD ticks = GetTickCount();
+    if (ticks < last_ticks) wraps++;
+    last_ticks = ticks;
+    return (wraps << 32) + int64_t(uint32_t(ticks));
+}
+
+double platform_cpu_seconds() {
+    // The Windows C library's clock() counts wall time since the process started, not
+    // processor time; the kernel's per-process figures are the real thing.
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    auto to_100ns = [](const FILETIME& t) {
+        return (uint64_t(t.dwHighDateTime) << 32) | uint64_t(t.dwLowDateTime);
+    };
+    return double(to_100ns(kernel) + to_100ns(user)) / 1e7;
+}
+
+bool input_pending() {
+    static bool first_call = true;
+    static HANDLE input = nullptr;
+    static bool is_pipe = false;
+
+    // Input already pulled into the C library's buffer would never show on the handle.
+#if defined(__MSVCRT__) && !defined(_UCRT)
+    if (stdin->_cnt > 0) return true;
+#endif
+    if (first_call) {
+        first_call = false;
+        input = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        is_pipe = !GetConsoleMode(input, &mode);
+        if (!is_pipe) {
+            // No window or mouse events: only keys count as console input.
+            SetConsoleMode(input, mode & ~DWORD(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+            FlushConsoleInputBuffer(input);
+        }
+    }
+    if (is_pipe) {
+        DWORD available = 0;
+        // Fails once the writer has closed the pipe (and on a redirected file): the
+        // next read then meets the end of input, or data, and never blocks.
+        if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;
+        return available > 0;
+    }
+    DWORD events = 0;
+    GetNumberOfConsoleInputEvents(input, &events);
+    return events > 1;
+}
+
+void* platform_library_open(const char* name) { return reinterpret_cast<void*>(LoadLibraryA(name)); }
+
+void* platform_library_symbol(void* library, const char* name) {
+    if (library == nullptr) return nullptr;
+    FARPROC symbol = GetProcAddress(static_cast<HMODULE>(library), name);
+    // Function and object pointers have the same size here; copy the bits.
+    void* address = nullptr;
+    static_assert(sizeof symbol == sizeof address);
+    memcpy(&address, &symbol, sizeof address);
+    return address;
+}
+
+void platform_random_seed(unsigned seed) { srand(seed); }
+
+int platform_random15() { return rand() & 0x7fff; }
+
+#endif

@@ -1,0 +1,139 @@
+// The search driver: book probe, root move ordering, iterative deepening with an
+// aspiration window, MultiPV lines, and the rules that end the search.
+#include <cstring>
+
+#include "book/book.h"
+#include "search/search.h"
+#include "shell/shell.h"
+
+void root_moves_order(MoveList* root_moves, Board* board) {
+    // First a fixed order by origin, destination and promotion piece, so that ties
+    // below do not depend on the generator's order.
+    for (int i = 0; i < root_moves->count; i++) {
+        int m = root_moves->moves[i];
+        root_moves->values[i] = int16_t(-(4 * (m & 0xFFF) + ((m >> 12) & 3)));
+    }
+    movelist_sort(root_moves);
+    int tt_move = tt_probe_move(board);
+    if (root_moves->count >= 2) {
+        moves_score(root_moves, board, 0, tt_move);
+        movelist_sort(root_moves);
+    }
+}
+
+int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration) {
+    int s = search_state.pv_slots[search_state.multipv_index].score;
+    int alpha = -MATE_VALUE, beta = MATE_VALUE;
+    // Several lines need exact scores for each, and a previous score of 0 says nothing.
+    if (search_limits.multipv_last <= 0 && s != 0) {
+        alpha = s - 40;
+        beta = s + 40;
+    }
+    return search_root(root_moves, board, alpha, beta, depth, first_iteration);
+}
+
+// Rules applied after every completed line; true when the search ends here.
+static bool search_should_stop(int depth, bool last_line) {
+    SearchState& st = search_state;
+    const SearchLimits& limits = search_limits;
+    const SearchProgress& progress = search_progress;
+
+    if (limits.depth_bounded && last_line && depth >= limits.depth_bound) st.time_is_up = true;
+    if (limits.time_bounded) {
+        double t = progress.elapsed;
+        if (2.0 * t >= limits.time_target && !st.score_dropped_before) st.time_is_up = true;
+        if (t >= 0.2 * limits.time_target && st.easy_move) st.time_is_up = true;
+    }
+    if (progress.stop_requested) return true;
+    return st.time_is_up && !limits.infinite;
+}
+
+static void iterate() {
+    SearchState& st = search_state;
+    SearchLimits& limits = search_limits;
+    SearchProgress& progress = search_progress;
+
+    for (int depth = 1; depth <= 63; depth++) {
+        st.multipv_index = 0;
+        for (int line = 0; line <= limits.multipv_last; line++) {
+            st.multipv_index = line;
+            bool last_line = line == limits.multipv_last;
+            if (line == 0) send_line("info depth %d", depth);
+            st.extension_ply_limit = 10 * depth;
+            st.score_dropped = false;
+            st.best_changed = false;
+            st.board = game_board;
+            search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
+            progress_update();
+            if (last_line)
+                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
+                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed);
+            progress.abort_allowed = true;
+            if (depth == 1) {
+                const MoveList& list = st.root_moves;
+                if (list.count >= 2 && list.values[0] >= list.values[1] + 150) st.easy_move = true;
+            } else {
+                st.score_dropped_before = st.score_dropped;
+                st.score_dropped = false;
+            }
+            st.previous_score = st.pv_slots[line].score;
+            if (search_should_stop(depth, last_line)) return;
+        }
+    }
+}
+
+void search_start() {
+    SearchState& st = search_state;
+    SearchLimits& limits = search_limits;
+
+    memset(st.pv_lines, 0, sizeof st.pv_lines);
+    int lines = option_int("MultiPV");
+    if (lines < 1) lines = 1;
+    if (lines > MULTIPV_MAX) lines = MULTIPV_MAX;
+    limits.multipv_last = lines - 1;
+    st.multipv_index = 0;
+
+    // The legal moves are taken before the book is asked: the final report decides
+    // "no legal move" by their count, also after a book move.
+    st.board = game_board;
+    generate_legal(&st.root_moves, &st.board);
+
+    if (option_bool("OwnBook") && !limits.infinite) {
+        Move m = book_pick_move(&game_board);
+        if (m != 0) {
+            MultiPvSlot& slot = st.pv_slots[0];
+            slot.best_move = m;
+            slot.score = 1;
+            slot.bound = 3;
+            slot.depth = 1;
+            slot.pv[0] = m;
+            slot.pv[1] = 0;
+            pv_report();
+            return;
+        }
+    }
+
+    int n = st.root_moves.count;
+    if (n <= limits.multipv_last) limits.multipv_last = n - 1;
+    if (n <= 1) {
+        // A forced or absent move needs no deep search.
+        limits.depth_bounded = true;
+        limits.depth_bound = 4;
+    }
+
+    try {
+        st.board = game_board;
+        stopwatch_reset(&search_timer);
+        stopwatch_start(&search_timer);
+        tt_next_generation(&trans_table);
+        ordering_tables_reset();
+        search_settings_read();
+        root_moves_order(&st.root_moves, &st.board);
+        tt_always_replace = st.board.piece_count[WHITE] < 3 && st.board.piece_count[BLACK] < 3;
+        iterate();
+    } catch (const SearchAbandon&) {
+        // The working board is left as the abandoned frames had it; the next line or
+        // search copies the game board afresh.
+        progress_update();
+    }
+}

@@ -1,0 +1,195 @@
+// Root search of one MultiPV line at one depth, and the "info multipv" report.
+#include <cstdlib>
+#include <cstring>
+
+#include "search/search.h"
+#include "shell/shell.h"
+
+static void send_currmove(int move, int number) {
+    char text[8];
+    move_format(Move(move), text, sizeof text);
+    send_line("info currmove %s currmovenumber %d", text, number);
+}
+
+static bool is_earlier_line_best(int move) {
+    const SearchState& st = search_state;
+    for (int k = 0; k < st.multipv_index; k++)
+        if (st.pv_slots[k].best_move == move) return true;
+    return false;
+}
+
+int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int depth,
+                bool first_iteration) {
+    SearchState& st = search_state;
+    SearchProgress& progress = search_progress;
+
+    progress.nodes += 1;
+    ply_info[0] = PlyInfo{};
+    progress.poll_countdown -= 1;  // the root counts but never polls
+
+    if (st.multipv_index == 0)
+        for (int i = 0; i < root_moves->count; i++) root_moves->values[i] = SCORE_NONE;
+
+    int best = SCORE_NONE;
+    int fail_low_value = alpha;
+
+    CheckInfo check_info;
+    bool in_check = board_checkers(board, &check_info) != 0;
+    // The root is a PV node for the extension rules: nothing is pruned or reduced there.
+    NodeContext node{board, depth, 0, NODE_PV, in_check, in_check && root_moves->count == 1,
+                     alpha, 0, HISTORY_RATIO_FULL, MATE_VALUE, best, nullptr};
+
+    Move child_pv[MAX_PLY];
+    for (int i = 0; i < root_moves->count; i++) {
+        int m = root_moves->moves[i];
+        if (st.multipv_index > 0 && is_earlier_line_best(m)) continue;
+
+        st.root_depth = depth;
+        st.root_move_count = root_moves->count;
+        st.root_move = m;
+        st.root_move_index = i;
+        ply_info[0].current_move = m;
+
+        progress_update();
+        if (progress.elapsed >= 1.0) send_currmove(m, i + 1);
+
+        int new_depth = depth - 1;
+        bool reduced = false;
+        node.alpha = alpha;
+        node.searched = i;
+        if (!move_plan(&node, m, &new_depth, &reduced)) new_depth = depth - 1;
+
+        MoveUndo undo;
+        make_move(board, Move(m), &undo);
+        child_pv[0] = 0;
+        int v;
+        if (first_iteration || best == SCORE_NONE) {
+            v = -search_node(board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
+            if (v <= alpha) {
+                v = -search_node(board, -beta, MATE_VALUE, new_depth, 1, child_pv, NODE_PV);
+                fail_low_value = -MATE_VALUE;
+            } else if (v >= beta) {
+                v = -search_node(board, -MATE_VALUE, -alpha, new_depth, 1, child_pv, NODE_PV);
+            }
+        } else {
+            v = -search_node(board, -alpha - 1, -alpha, new_depth, 1, child_pv, NODE_CUT);
+            if (v > alpha) {
+                st.best_changed = true;
+                st.easy_move = false;
+                st.time_is_up = false;
+                progress_update();
+                if (progress.elapsed >= 1.0) send_currmove(m, i + 1);
+                v = -search_node(board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
+            }
+        }
+        unmake_move(board, Move(m), &undo);
+
+        root_moves->values[i] = int16_t(v > alpha ? (v < beta ? v : beta) : fail_low_value);
+
+        if (v > best) {
+            if (best == SCORE_NONE || v > alpha) {
+                ply_info[0].best_move = m;
+                MultiPvSlot& slot = st.pv_slots[st.multipv_index];
+                slot.best_move = m;
+                slot.score = v;
+                slot.bound = v >= beta ? 2 : (v <= alpha ? 1 : 3);
+                slot.depth = depth;
+                slot.pv[0] = Move(m);
+                int n = 0;
+                while (n < MAX_PLY - 2 && child_pv[n] != 0) {
+                    slot.pv[n + 1] = child_pv[n];
+                    n++;
+                }
+                slot.pv[n + 1] = 0;
+                pv_report();
+            }
+            best = v;
+            if (v > alpha) {
+                if (!first_iteration) alpha = v;
+                if (v >= beta) break;
+            }
+        }
+    }
+
+    movelist_sort(root_moves);
+    if (fail_low_value < best && best < beta) tt_store_pv(board, st.pv_slots[st.multipv_index].pv);
+    return best;
+}
+
+// Principal variation as text: moves separated by one blank, cut where the buffer ends.
+static void pv_text(const Move* pv, char* text, int size) {
+    int length = 0;
+    text[0] = '\0';
+    for (int n = 0; n < MAX_PLY && pv[n] != 0; n++) {
+        int start = length;
+        if (length > 0) {
+            if (length + 1 >= size) break;
+            text[length++] = ' ';
+        }
+        if (!move_format(pv[n], text + length, size - length)) {
+            text[start] = '\0';
+            break;
+        }
+        length += int(strlen(text + length));
+    }
+}
+
+static int mate_moves(int score) {
+    if (score < -MATE_BOUND) return -((score + MATE_VALUE) / 2);
+    if (score > MATE_BOUND) return (MATE_VALUE + 1 - score) / 2;
+    return 0;
+}
+
+static void send_pv_line(int number, const MultiPvLine& r, int bound) {
+    const char* bound_word = bound == 2 ? " lowerbound" : (bound == 1 ? " upperbound" : "");
+    if (r.mate == 0)
+        send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64 " pv %s",
+                  number, r.depth, r.seldepth, r.score, bound_word, r.time, r.nodes, r.text);
+    else
+        send_line("info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64
+                  " pv %s",
+                  number, r.depth, r.seldepth, r.mate, bound_word, r.time, r.nodes, r.text);
+}
+
+void pv_report() {
+    progress_update();
+    SearchState& st = search_state;
+    const SearchProgress& progress = search_progress;
+    const MultiPvSlot& slot = st.pv_slots[st.multipv_index];
+    int s = slot.score;
+    int d = slot.depth;
+
+    MultiPvLine r;
+    r.mate = mate_moves(s);
+    r.depth = d;
+    r.seldepth = progress.max_ply;
+    r.score = s;
+    r.time = progress.elapsed * 1000.0;
+    r.nodes = progress.nodes;
+    pv_text(slot.pv, r.text, int(sizeof r.text));
+
+    // Lines are kept in descending score order of what has been reported so far.
+    int index = st.multipv_index;
+    if (index == 0) {
+        st.pv_lines[0] = r;
+    } else {
+        int k = 0;
+        while (k < index && st.pv_lines[k].score >= s) k++;
+        if (k < index) memmove(&st.pv_lines[k + 1], &st.pv_lines[k], sizeof(MultiPvLine) * (index - k));
+        st.pv_lines[k] = r;
+    }
+
+    int last = search_limits.multipv_last;
+    if (d > 1 || (d == 1 && index == last))
+        for (int k = 0; k <= last; k++) send_pv_line(k + 1, st.pv_lines[k], slot.bound);
+
+    if (d > 1) {
+        if (s <= st.previous_score - 50) {
+            st.score_dropped = true;
+            st.easy_move = false;
+            st.time_is_up = false;
+        } else {
+            st.score_dropped = false;
+        }
+    }
+}

@@ -1,0 +1,75 @@
+// The search timer, the progress figures and the poll that runs every few thousand
+// nodes: clocks, periodic reports, input handling and the decision to abandon.
+#include "platform/platform.h"
+#include "search/search.h"
+#include "shell/shell.h"
+
+static double wall_seconds() { return double(platform_wall_ms()) / 1000.0; }
+
+void stopwatch_reset(Timer* timer) {
+    timer->wall_started = 0.0;
+    timer->cpu_started = 0.0;
+    timer->wall_banked = 0.0;
+    timer->cpu_banked = 0.0;
+    timer->is_running = false;
+}
+
+void stopwatch_start(Timer* timer) {
+    timer->is_running = true;
+    timer->wall_started = wall_seconds();
+    timer->cpu_started = platform_cpu_seconds();
+}
+
+double stopwatch_wall(const Timer* timer) {
+    double t = timer->wall_banked;
+    if (timer->is_running) t += wall_seconds() - timer->wall_started;
+    return t;
+}
+
+double stopwatch_cpu(const Timer* timer) {
+    double t = timer->cpu_banked;
+    if (timer->is_running) t += platform_cpu_seconds() - timer->cpu_started;
+    return t;
+}
+
+void progress_update() {
+    SearchProgress& p = search_progress;
+    double wall = stopwatch_wall(&search_timer);
+    p.elapsed = wall < 0.0 ? 0.0 : wall;
+    p.speed = p.elapsed >= 1.0 ? double(p.nodes) / p.elapsed : 0.0;
+    wall = stopwatch_wall(&search_timer);
+    if (wall < 0.0) wall = 0.0;
+    double cpu = stopwatch_cpu(&search_timer);
+    if (cpu < 0.0) cpu = 0.0;
+    if (wall > 0.0 && cpu > 0.0) {
+        p.cpu_load = cpu / wall;
+        if (p.cpu_load > 1.0) p.cpu_load = 1.0;
+    } else {
+        p.cpu_load = 0.0;
+    }
+}
+
+void search_poll() {
+    SearchProgress& p = search_progress;
+    const SearchLimits& limits = search_limits;
+    SearchState& state = search_state;
+
+    progress_update();
+    if (p.elapsed >= p.last_report_time + 1.0) report_progress();
+
+    // Once "stop" has been read nothing more is taken from the input during this
+    // search: a "quit" right behind it acts after the bestmove line.
+    while (!p.stop_requested && input_pending()) handle_command();
+
+    if (limits.depth_bounded && state.root_depth > limits.depth_bound) state.time_is_up = true;
+
+    if (limits.time_bounded) {
+        if (p.elapsed >= limits.time_maximum) state.time_is_up = true;
+        if (p.elapsed >= limits.time_target && !state.score_dropped &&
+            !state.score_dropped_before && state.root_move_index == 0)
+            state.time_is_up = true;
+    }
+
+    if (p.abort_allowed && (p.stop_requested || (state.time_is_up && !search_limits.infinite)))
+        throw SearchAbandon{};
+}

@@ -1,0 +1,38 @@
+// The lines that sum up a search: periodic progress, hash fill and the final bestmove.
+#include "search/search.h"
+#include "shell/shell.h"
+
+static void send_progress_line() {
+    const SearchProgress& p = search_progress;
+    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", p.elapsed * 1000.0, p.nodes,
+              p.speed, p.cpu_load * 1000.0);
+}
+
+void report_hashfull(const TransTable* table) { send_line("info hashfull %.0f", tt_hashfull(table)); }
+
+void report_progress() {
+    send_progress_line();
+    search_progress.last_report_time = search_progress.elapsed;
+    report_hashfull(&trans_table);
+}
+
+void report_final() {
+    send_progress_line();
+    report_hashfull(&trans_table);
+
+    // Without a legal root move the slot may hold a move of an earlier search;
+    // GUIs expect "(none)" here.
+    if (search_state.root_moves.count <= 0) {
+        send_line("bestmove (none)");
+        return;
+    }
+    const MultiPvSlot& slot = search_state.pv_slots[0];
+    char best[8], ponder[8];
+    move_format(Move(slot.best_move), best, sizeof best);
+    if (slot.pv[0] != 0 && slot.pv[0] == Move(slot.best_move) && move_is_real(slot.pv[1])) {
+        move_format(slot.pv[1], ponder, sizeof ponder);
+        send_line("bestmove %s ponder %s", best, ponder);
+    } else {
+        send_line("bestmove %s", best);
+    }
+}

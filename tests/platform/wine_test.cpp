@@ -1,0 +1,187 @@
+// The Windows executables under Wine, started the way a Windows GUI starts an engine (on
+// a Windows pipe, through pipe_host.exe). tools/wine-tests.sh builds them, prepares Wine
+// and runs these tests with CORVANE_WINE and CORVANE_WINDOWS_DIR set; without those the
+// tests are skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+// Wine's start-up is slow, far more so on a loaded machine.
+constexpr int wine_timeout_ms = 120000;
+
+std::string env_text(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+bool wine_ready() { return !env_text("CORVANE_WINE").empty() && !env_text("CORVANE_WINDOWS_DIR").empty(); }
+
+#define REQUIRE_WINE()                                                                      \
+    if (!wine_ready()) GTEST_SKIP() << "CORVANE_WINE and CORVANE_WINDOWS_DIR not set; run " \
+                                       "tools/wine-tests.sh"
+
+std::string windows_file(const std::string& name) { return env_text("CORVANE_WINDOWS_DIR") + "/" + name; }
+
+// Wine arguments that run `program` (a file in the Windows build) on a Windows pipe.
+std::vector<std::string> hosted(const std::string& program, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> all = {windows_file("pipe_host.exe"), windows_file(program)};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+RunResult run_windows(const std::string& program, const std::string& input,
+                      const std::vector<std::string>& args = {}) {
+    return run_binary(env_text("CORVANE_WINE"), hosted(program, args), input, wine_timeout_ms);
+}
+
+// Windows programs end their lines with CR LF; the lines without the CR.
+std::vector<std::string> without_cr(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(!line.empty() && line.back() == '\r') << "line without CR LF: " << line;
+        out.push_back(!line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line);
+    }
+    return out;
+}
+
+struct Build {
+    const char* windows;  // the Windows executable
+    std::string linux;    // the Linux build with the same instruction set
+};
+
+std::vector<Build> builds() {
+    std::vector<Build> all = {{"corvane_x64.exe", CORVANE_ENGINE}};
+#ifdef CORVANE_X86_32_BUILT
+    const std::string dir = CORVANE_BUILD_DIR;
+    all.push_back({"corvane.exe", dir + "/corvane"});
+    all.push_back({"corvane_mmx.exe", dir + "/corvane_mmx"});
+    all.push_back({"corvane_sse2.exe", dir + "/corvane_sse2"});
+#else
+    all.push_back({"corvane.exe", CORVANE_ENGINE});
+    all.push_back({"corvane_mmx.exe", CORVANE_ENGINE});
+    all.push_back({"corvane_sse2.exe", CORVANE_ENGINE});
+#endif
+    return all;
+}
+
+TEST(WinePlatform, InputPendingOnAPipeNeverBlocksAndSeesTheEnd) {
+    REQUIRE_WINE();
+    EngineProcess probe(env_text("CORVANE_WINE"), hosted("platform_probe.exe", {"input"}));
+    std::string line;
+    // Nothing sent yet: the test must say "nothing waiting" rather than block in a read.
+    ASSERT_TRUE(probe.read_line(line, wine_timeout_ms));
+    EXPECT_EQ(line, "idle\r");
+    probe.send("hello\r\n");
+    ASSERT_TRUE(probe.read_line(line, wine_timeout_ms));
+    EXPECT_EQ(line, "line hello\r");
+    ASSERT_TRUE(probe.read_line(line, wine_timeout_ms));
+    EXPECT_EQ(line, "idle\r");
+    // Two lines in one write: the second is still seen waiting after the first is read.
+    probe.send("first\nsecond\r\n");
+    ASSERT_TRUE(probe.read_line(line, wine_timeout_ms));
+    EXPECT_EQ(line, "line first\r");
+    ASSERT_TRUE(probe.read_line(line, wine_timeout_ms));
+    EXPECT_EQ(line, "line second\r");
+    ASSERT_TRUE(probe.read_line(line, wine_timeout_ms));
+    EXPECT_EQ(line, "idle\r");
+    // The closed pipe counts as waiting input, and the read then meets the end.
+    probe.close_input();
+    ASSERT_TRUE(probe.read_line(line, wine_timeout_ms));
+    EXPECT_EQ(line, "eof\r");
+    EXPECT_EQ(probe.wait_exit(wine_timeout_ms), 0);
+}
+
+TEST(WinePlatform, WallClockAndProcessorTime) {
+    REQUIRE_WINE();
+    // 300 ms asleep, then 300 ms busy: the wall clock sees both, the processor clock only
+    // the busy part (on Windows the C library's clock() would count the sleep too).
+    RunResult r = run_windows("platform_probe.exe", "", {"clocks"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out.size(), 1u);
+    long long wall_ms = 0;
+    double cpu = -1;
+    ASSERT_EQ(sscanf(r.out[0].c_str(), "wall %lld cpu %lf", &wall_ms, &cpu), 2) << r.out[0];
+    EXPECT_GE(wall_ms, 590);
+    EXPECT_LT(wall_ms, 60000);
+    EXPECT_GT(cpu, 0.0);
+    EXPECT_LT(cpu, wall_ms / 1000.0 - 0.2);
+}
+
+TEST(WinePlatform, LibraryAndSymbolLookup) {
+    REQUIRE_WINE();
+    struct Case {
+        const char* library;
+        const char* symbol;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"kernel32.dll", "GetTickCount", "symbol found\r"},
+        {"kernel32.dll", "no_such_export", "symbol missing\r"},
+        {"egbbdll.dll", "load_egbb", "library missing\r"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_windows("platform_probe.exe", "", {"library", c.library, c.symbol});
+        EXPECT_EQ(r.status, 0) << c.library << " " << c.symbol;
+        EXPECT_EQ(r.out, std::vector<std::string>{c.expected}) << c.library << " " << c.symbol;
+    }
+}
+
+TEST(WineEngine, SessionMatchesTheLinuxBuild) {
+    REQUIRE_WINE();
+    // CR LF input as a Windows GUI sends it; the session ends with the end of input.
+    const std::string session =
+        "uci\r\nisready\r\nsetoption name Hash value 32\r\n"
+        "position startpos moves e2e4 e7e5 g1f3 zz\r\nisready\r\n";
+    for (const Build& build : builds()) {
+        SCOPED_TRACE(build.windows);
+        RunResult expected = run_binary(build.linux, {}, session);
+        RunResult got = run_windows(build.windows, session);
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(got.status, expected.status);
+        ASSERT_GE(expected.out.size(), 3u);
+        EXPECT_EQ(expected.out.back(), "readyok");
+        EXPECT_EQ(without_cr(got.out), expected.out);
+    }
+}
+
+TEST(WineEngine, QuitAndFatalErrorsEndTheProcessWithTheirStatus) {
+    REQUIRE_WINE();
+    struct Case {
+        const char* input;
+        int status;
+        const char* last_line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"isready\r\nquit\r\nisready\r\n", 0, "readyok\r", ""},
+        {"position fen 8/8/8\r\nisready\r\n", 1, "Bitbase not loaded\r", "board_from_fen(): bad FEN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        RunResult r = run_windows("corvane.exe", c.input);
+        EXPECT_EQ(r.status, c.status);
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(r.out.back(), c.last_line);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+TEST(WineEngine, BindsTheBitbaseLibraryBesideIt) {
+    REQUIRE_WINE();
+    // bitbase/ holds the engine and a stand-in egbbdll.dll that reports its calls.
+    RunResult with = run_windows("bitbase/corvane.exe", "quit\r\n");
+    EXPECT_EQ(with.status, 0);
+    ASSERT_EQ(with.out.size(), 3u);
+    EXPECT_EQ(with.out[1], "load_egbb []\r");
+    EXPECT_EQ(with.out[2], "Bitbase loaded\r");
+    RunResult without = run_windows("corvane.exe", "quit\r\n");
+    EXPECT_EQ(without.out, (std::vector<std::string>{with.out[0], "Bitbase not loaded\r"}));
+}
+
+}  // namespace
