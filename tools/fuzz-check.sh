@@ -13,7 +13,8 @@ seconds=${FUZZ_SECONDS:-5}
 targets=${FUZZ_TARGETS:-fen position options go book uci}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCORVANE_FUZZ=ON >/dev/null
-cmake --build "$dir" -j "$jobs" --target $(printf 'fuzz_%s ' $targets)
+cmake --build "$dir" -j "$jobs" --target $(printf 'fuzz_%s ' $targets) >"$dir/build.log" 2>&1 ||
+    { tail -n 40 "$dir/build.log"; exit 1; }
 
 artifacts=$dir/fuzz-artifacts
 mkdir -p "$artifacts"

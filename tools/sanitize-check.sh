@@ -8,7 +8,8 @@ dir=${SANITIZE_BUILD:-$root/build-sanitize}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCORVANE_SANITIZE=ON >/dev/null
-cmake --build "$dir" -j "$jobs"
+mkdir -p "$dir"
+cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; exit 1; }
 
 logs=$dir/sanitizer-logs
 rm -rf "$logs"
