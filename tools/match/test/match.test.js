@@ -50,7 +50,7 @@ test('each kind of misbehaviour loses the game and is counted against the culpri
       ['-games', '2', '-tc', '1+0', '-stallmargin', '300', '-require-clean', 'bad']);
     assert.equal(r.status, 1, `${c.fault}: -require-clean must fail\n${r.stdout}${r.stderr}`);
     const s = r.summary;
-    assert.deepEqual(s.faults.good, { illegal: 0, crash: 0, stall: 0, time: 0 }, c.fault);
+    assert.deepEqual(s.faults.good, { illegal: 0, crash: 0, stall: 0, time: 0, quit: 0 }, c.fault);
     assert.equal(s.faults.bad[c.kind], 2, c.fault);
     assert.equal(s.wins, 2, c.fault);
     const games = split_games(r.pgn);
@@ -62,6 +62,14 @@ test('each kind of misbehaviour loses the game and is counted against the culpri
     // Both colours: the culprit was Black in game 1 and White in game 2.
     assert.deepEqual(s.results.map((x) => x.result), ['1-0', '0-1'], c.fault);
   }
+});
+
+test('an engine that ignores quit is killed and counted', () => {
+  const r = run_match([['good', []], ['bad', ['--fault', 'hang']]], ['-games', '1', '-require-clean', 'bad']);
+  assert.equal(r.status, 1, r.stdout + r.stderr);
+  assert.equal(r.summary.faults.bad.quit, 1);
+  assert.equal(r.summary.faults.good.quit, 0);
+  assert.match(r.stdout, /bad did not exit within 2000 ms of quit/);
 });
 
 test('clean games pass -require-clean, speak UCI as a GUI does and give readable PGN', () => {
