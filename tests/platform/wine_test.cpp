@@ -116,6 +116,14 @@ TEST(WinePlatform, WallClockAndProcessorTime) {
     EXPECT_LT(cpu, wall_ms / 1000.0 - 0.2);
 }
 
+TEST(WinePlatform, WallClockCountsOnAcrossTheTickCounterWrap) {
+    REQUIRE_WINE();
+    RunResult r = run_windows("platform_probe.exe", "", {"ticks", "4294967040", "4294967290", "10", "600", "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (std::vector<std::string>{"4294967040\r", "4294967290\r", "4294967306\r",
+                                               "4294967896\r", "8589934599\r"}));
+}
+
 TEST(WinePlatform, LibraryAndSymbolLookup) {
     REQUIRE_WINE();
     struct Case {
