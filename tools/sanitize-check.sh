@@ -25,15 +25,10 @@ run() {
     "$@" >"$logs/last-output.txt" 2>&1 || { echo "sanitize: failed: $*"; tail -n 30 "$logs/last-output.txt"; status=1; }
 }
 run "$dir/corvane_tests" --gtest_filter=-*Slow* --gtest_brief=1
-# The tools' searches poll standard input as the engine does: give them one that stays
-# open and silent, like a terminal nobody types into.
-fifo=$logs/stdin.fifo
-mkfifo "$fifo"
-exec 3<>"$fifo"
-run "$dir/corvane_tool" bench 8 <&3
-run "$dir/corvane_tool" perft 4 <&3
-exec 3<&-
-rm -f "$fifo"
+run "$dir/corvane_tool" bench 8 </dev/null
+run "$dir/corvane_tool" perft 4 </dev/null
+# The sanitized build must also count right: 197281 leaves at depth 4 from the start.
+grep -qw 197281 "$logs/last-output.txt" || { echo "sanitize: perft 4 gave no 197281"; status=1; }
 rm -f "$logs/last-output.txt"
 
 if [ -n "$(ls -A "$logs")" ]; then
