@@ -341,6 +341,30 @@ inline bool search_draw_by_rule(const Board* board) {
     return false;
 }
 
+// Mate-distance bounds: no score can beat mating at this ply or being mated here.
+// Returns true with the node's value in `cut` when the window closes.
+inline bool search_mate_distance_cut(const Board* board, int& alpha, int& beta, int ply, int& cut) {
+    if (alpha < ply - 29998) {
+        if (board_is_mated(board)) {
+            if (alpha < ply - MATE_VALUE) alpha = ply - MATE_VALUE;
+        } else {
+            alpha = ply - 29998;
+        }
+        if (alpha >= beta) {
+            cut = alpha;
+            return true;
+        }
+    }
+    if (beta > 29999 - ply) {
+        beta = 29999 - ply;
+        if (alpha >= beta) {
+            cut = beta;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Counts a node and polls every poll_interval nodes.
 inline void search_count_node(int ply) {
     SearchProgress& p = search_progress;
