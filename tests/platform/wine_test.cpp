@@ -55,7 +55,7 @@ std::vector<std::string> without_cr(const std::vector<std::string>& lines) {
 
 struct Build {
     const char* windows;  // the Windows executable
-    std::string linux;    // the Linux build with the same instruction set
+    std::string linux_build;  // the Linux build with the same instruction set
 };
 
 std::vector<Build> builds() {
@@ -116,6 +116,14 @@ TEST(WinePlatform, WallClockAndProcessorTime) {
     EXPECT_LT(cpu, wall_ms / 1000.0 - 0.2);
 }
 
+TEST(WinePlatform, WallClockCountsOnAcrossTheTickCounterWrap) {
+    REQUIRE_WINE();
+    RunResult r = run_windows("platform_probe.exe", "", {"ticks", "4294967040", "4294967290", "10", "600", "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (std::vector<std::string>{"4294967040\r", "4294967290\r", "4294967306\r",
+                                               "4294967896\r", "8589934599\r"}));
+}
+
 TEST(WinePlatform, LibraryAndSymbolLookup) {
     REQUIRE_WINE();
     struct Case {
@@ -143,7 +151,7 @@ TEST(WineEngine, SessionMatchesTheLinuxBuild) {
         "position startpos moves e2e4 e7e5 g1f3 zz\r\nisready\r\n";
     for (const Build& build : builds()) {
         SCOPED_TRACE(build.windows);
-        RunResult expected = run_binary(build.linux, {}, session);
+        RunResult expected = run_binary(build.linux_build, {}, session);
         RunResult got = run_windows(build.windows, session);
         EXPECT_EQ(got.status, 0) << got.err;
         EXPECT_EQ(got.status, expected.status);
@@ -301,7 +309,7 @@ TEST(WineEngine, DepthSearchesMatchTheLinuxBuild) {
     };
     for (const Build& build : builds()) {
         SCOPED_TRACE(build.windows);
-        EngineProcess linux_engine(build.linux);
+        EngineProcess linux_engine(build.linux_build);
         std::vector<std::string> expected = clock_free(play(linux_engine, commands, ""));
         WindowsEngine windows_engine(build.windows);
         std::vector<std::string> got = clock_free(without_cr(play(windows_engine, commands, "\r")));

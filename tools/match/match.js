@@ -286,7 +286,7 @@ async function main() {
   console.log('');
   console.log(`Score of ${names[0]} vs ${names[1]}: ${stats.wins} - ${stats.losses} - ${stats.draws}` +
     `  [${est.score.toFixed(3)}] ${n}`);
-  console.log(`Elo difference: ${format_elo(est)} (95%), time control ${cfg.tc_text}`);
+  console.log(`Elo difference: ${format_elo(est)}, time control ${cfg.tc_text}`);
   const width = Math.max(6, ...names.map((s) => s.length));
   console.log(`${'Engine'.padEnd(width)}  illegal  crash  stall  time  quit`);
   names.forEach((s, k) => {
@@ -300,7 +300,7 @@ async function main() {
     fs.writeFileSync(cfg.json, JSON.stringify({
       engines: names, time_control: cfg.tc_text, games: n,
       wins: stats.wins, losses: stats.losses, draws: stats.draws,
-      score: est.score, elo: est.elo, margin: est.margin,
+      score: est.score, elo: est.elo, margin: est.margin, elo_text: format_elo(est),
       faults: Object.fromEntries(names.map((s, k) => [s, stats.faults[k]])),
       endings: stats.endings, results,
     }, null, 2) + '\n');

@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
+import { elo_estimate, format_elo } from '../report.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const MATCH = path.join(HERE, '..', 'match.js');
@@ -111,4 +112,22 @@ test('mate and 3-fold repetition end the game with the right result', () => {
   const chess = new Chess();
   chess.loadPgn(rep.pgn);
   assert.equal(chess.history().length, 8);
+});
+
+test('Elo difference and margin from a score', () => {
+  const cases = [
+    // wins, losses, draws, Elo, margin (null: not finite)
+    [15, 5, 0, 190.8, 217.6], // a 75% score is +190.8 whichever way it is made
+    [10, 0, 10, 190.8, 107.2], // draws narrow the margin
+    [5, 15, 0, -190.8, 217.6],
+    [10, 10, 0, 0, 163.3],
+  ];
+  for (const [w, l, d, elo, margin] of cases) {
+    const e = elo_estimate(w, l, d);
+    assert.ok(Math.abs(e.elo - elo) < 0.1, `${w}-${l}-${d}: ${e.elo}`);
+    assert.ok(Math.abs(e.margin - margin) < 0.1, `${w}-${l}-${d}: ${e.margin}`);
+  }
+  assert.equal(format_elo(elo_estimate(20, 0, 0)), '+inf');
+  assert.equal(format_elo(elo_estimate(22, 2, 0)), '+416.6 (95% interval +247.5 to +inf)');
+  assert.equal(format_elo(elo_estimate(0, 0, 0)), 'n/a');
 });
