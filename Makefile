@@ -19,6 +19,8 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -L fast
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
+	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
+	FUZZ_BUILD=$(abspath $(BUILD))/fuzz JOBS=$(JOBS) bash tools/fuzz-check.sh
 
 test-slow: build
 	cd $(BUILD) && ctest --output-on-failure -L slow

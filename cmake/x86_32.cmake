@@ -4,7 +4,7 @@
 #   corvane_mmx   conditional moves and MMX, x87 floating point
 #   corvane_sse2  SSE2, floating point in SSE2 registers
 option(CORVANE_X86_32 "Build the 32-bit x86 deliverables (needs g++-multilib)" ON)
-if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE)
+if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE OR CORVANE_FUZZ)
   return()
 endif()
 

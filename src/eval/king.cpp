@@ -1,5 +1,8 @@
 // King safety: pawn shelter and storm (also as they would be after castling) and
 // the pieces that bear on the squares next to the king.
+#include <array>
+#include <cstdint>
+
 #include "board/board.h"
 #include "eval/eval.h"
 
@@ -13,22 +16,42 @@ constexpr int COLUMN_B = 5;
 constexpr int COLUMN_G = 10;
 constexpr int COLUMN_H = 11;
 
-// Penalty for the shelter of one file: 36 - d * d, where d grows as the nearest
-// own pawn within the row mask stands closer to the king's side (6 on rank 2).
+// By a file's mask of own pawns (bit row - 4): 36 - d * d, with d = 11 - the
+// lowest row holding a pawn (6 for a pawn on rank 2), 0 for an empty file.
+constexpr std::array<int8_t, 256> make_shelter_by_mask() {
+    std::array<int8_t, 256> t{};
+    for (int m = 0; m < 256; m++) {
+        int d = 0;
+        for (int bit = 0; bit < 8; bit++)
+            if (m & (1 << bit)) {
+                d = 7 - bit;
+                break;
+            }
+        t[m] = int8_t(36 - d * d);
+    }
+    return t;
+}
+constexpr std::array<int8_t, 256> shelter_by_mask = make_shelter_by_mask();
+
+// By a file's mask of enemy pawns in their own rows: storm units of the front pawn,
+// 1 on its rank 4, 3 on rank 5, 6 on rank 6.
+constexpr std::array<int8_t, 256> make_storm_by_mask() {
+    std::array<int8_t, 256> t{};
+    for (int m = 1; m < 256; m++) {
+        int top = 7;
+        while (!(m & (1 << top))) top--;
+        t[m] = top == 3 ? 1 : top == 4 ? 3 : top == 5 ? 6 : 0;
+    }
+    return t;
+}
+constexpr std::array<int8_t, 256> storm_by_mask = make_storm_by_mask();
+
 inline int shelter_file(const Board* b, int c, int column, int row_mask) {
-    const int r = pawn_mask_lowest_row[b->pawn_files[c][column] & row_mask];
-    const int d = 11 - r;
-    return 36 - d * d;
+    return shelter_by_mask[b->pawn_files[c][column] & row_mask];
 }
 
-// Enemy pawns advancing on the file, by how far the front one has come.
 inline int storm_file(const Board* b, int c, int column) {
-    switch (pawn_mask_highest_row[b->pawn_files[c ^ 1][column]]) {
-    case 7: return pawn_storm_weight;
-    case 8: return 3 * pawn_storm_weight;
-    case 9: return 6 * pawn_storm_weight;
-    default: return 0;
-    }
+    return storm_by_mask[b->pawn_files[c ^ 1][column]] * pawn_storm_weight;
 }
 
 }  // namespace

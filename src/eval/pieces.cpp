@@ -45,24 +45,30 @@ constexpr int knight_outpost[64] = {
     0, 0, 0, 0,  0,  0, 0, 0,
 };
 
-constexpr int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-constexpr int bishop_steps[4] = {-17, -15, 15, 17};
-constexpr int rook_steps[4] = {-16, -1, 1, 16};
-constexpr int queen_steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-
-// Empty squares along each ray, plus the first man when it is the enemy's.
-template <int N>
-inline int slider_mobility(const Board* b, const uint8_t* target, int sq, const int (&steps)[N]) {
+// Empty squares along one ray, plus the first man when it is the enemy's.
+inline int ray_mobility(const int* squares, const uint8_t* target, int sq, int step) {
+    int t = sq + step;
     int n = 0;
-    for (int step : steps) {
-        int t = sq + step;
-        while (b->squares[t] == EMPTY) {
-            n++;
-            t += step;
-        }
-        n += target[b->squares[t]];
+    while (squares[t] == EMPTY) {
+        n++;
+        t += step;
     }
-    return n;
+    return n + target[squares[t]];
+}
+
+inline int bishop_mobility(const int* s, const uint8_t* target, int sq) {
+    return ray_mobility(s, target, sq, -17) + ray_mobility(s, target, sq, -15) +
+           ray_mobility(s, target, sq, 15) + ray_mobility(s, target, sq, 17);
+}
+
+inline int rook_mobility(const int* s, const uint8_t* target, int sq) {
+    return ray_mobility(s, target, sq, -16) + ray_mobility(s, target, sq, -1) +
+           ray_mobility(s, target, sq, 1) + ray_mobility(s, target, sq, 16);
+}
+
+inline int knight_mobility(const int* s, const uint8_t* target, int sq) {
+    return target[s[sq - 33]] + target[s[sq - 31]] + target[s[sq - 18]] + target[s[sq - 14]] +
+           target[s[sq + 14]] + target[s[sq + 18]] + target[s[sq + 31]] + target[s[sq + 33]];
 }
 
 inline bool dark_square(int sq) { return ((square_column(sq) + square_row(sq)) & 1) == 0; }
@@ -90,8 +96,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
             const bool seventh = (square_row(sq) ^ rank_flip[c]) == 10 && on_seventh_target;
             switch (code & 0xFC) {
             case KNIGHT_BIT: {
-                int n = 0;
-                for (int step : knight_steps) n += target[b->squares[sq + step]];
+                const int n = knight_mobility(b->squares, target, sq);
                 const int v = mobility.knight[n] + 3 * (8 - md);
                 op[c] += v;
                 eg[c] += v;
@@ -101,7 +106,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case BISHOP_BIT: {
-                const int n = slider_mobility(b, target, sq, bishop_steps);
+                const int n = bishop_mobility(b->squares, target, sq);
                 op[c] += mobility.bishop[n] + 2 * (8 - md);
                 eg[c] += mobility.bishop[n] + (8 - md);
                 const int k = dark_square(sq) ? p->dark_pawns[c]
@@ -111,7 +116,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case ROOK_BIT: {
-                const int n = slider_mobility(b, target, sq, rook_steps);
+                const int n = rook_mobility(b->squares, target, sq);
                 op[c] += mobility.rook_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.rook_endgame[n] + (8 - md);
                 if (b->pawn_files[c][col]) {
@@ -139,7 +144,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case QUEEN_BITS: {
-                const int n = slider_mobility(b, target, sq, queen_steps);
+                const int n = bishop_mobility(b->squares, target, sq) + rook_mobility(b->squares, target, sq);
                 op[c] += mobility.queen_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
                 if (seventh) {

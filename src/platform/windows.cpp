@@ -11,18 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
-int64_t platform_wall_ms() {
-    // GetTickCount wraps after 49.7 days of uptime. A search timer that saw the count
-    // step back would read zero elapsed time and never run out, so the wraps are
-    // counted: the clock is read at least once per search poll, far more often than
-    // once per wrap.
-    static DWORD last_ticks = 0;
+// GetTickCount wraps after 49.7 days of uptime. A search timer that saw the count step
+// back would read zero elapsed time and never run out, so the wraps are counted. Only
+// differences within one search matter, and a search reads the clock at every poll.
+int64_t windows_ticks_extended(uint32_t ticks) {
+    static uint32_t last_ticks = 0;
     static int64_t wraps = 0;
-    DWORD ticks = GetTickCount();
     if (ticks < last_ticks) wraps++;
     last_ticks = ticks;
-    return (wraps << 32) + int64_t(uint32_t(ticks));
+    return (wraps << 32) + int64_t(ticks);
 }
+
+int64_t platform_wall_ms() { return windows_ticks_extended(uint32_t(GetTickCount())); }
 
 double platform_cpu_seconds() {
     // The Windows C library's clock() counts wall time since the process started, not

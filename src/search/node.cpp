@@ -64,18 +64,8 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
 
     if (search_draw_by_rule(board)) return settings.draw_score;
 
-    if (alpha < ply - 29998) {
-        if (board_is_mated(board)) {
-            if (alpha < ply - MATE_VALUE) alpha = ply - MATE_VALUE;
-        } else {
-            alpha = ply - 29998;
-        }
-        if (alpha >= beta) return alpha;
-    }
-    if (beta > 29999 - ply) {
-        beta = 29999 - ply;
-        if (alpha >= beta) return beta;
-    }
+    int cut;
+    if (search_mate_distance_cut(board, alpha, beta, ply, cut)) return cut;
     const int entry_alpha = alpha;
 
     int tt_move = 0;

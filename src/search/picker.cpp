@@ -155,19 +155,6 @@ void ordering_tables_reset() {
     for (int i = 0; i < 15; i++) stage_sequence[i] = sequence[i];
 }
 
-int capture_order_value(int move, const Board* board) {
-    Move m = Move(move);
-    int kind = move_kind(m);
-    if (kind == MOVE_EN_PASSANT) return 5;
-    int victim = board->squares[move_to_square(m)];
-    if (victim != EMPTY) {
-        int mover = board->squares[move_from_square(m)];
-        return 6 * piece_type6[victim] - piece_type6[mover] + 5;
-    }
-    if (kind == MOVE_PROMOTION) return piece_type6[move_promotion_piece(m)] - 5;
-    return 0;
-}
-
 bool capture_not_losing(int move, const Board* board) {
     Move m = Move(move);
     int kind = move_kind(m);

@@ -155,7 +155,16 @@ Move picker_next(MovePicker* picker);
 void moves_score(MoveList* list, const Board* board, int ply, int tt_move);
 void movelist_sort(MoveList* list);
 bool capture_not_losing(int move, const Board* board);
-int capture_order_value(int move, const Board* board);
+// MVV/LVA order of a capture, promotion or en passant.
+inline int capture_order_value(int move, const Board* board) {
+    Move m = Move(move);
+    int kind = move_kind(m);
+    if (kind == MOVE_EN_PASSANT) return 5;
+    int victim = board->squares[move_to_square(m)];
+    if (victim != EMPTY) return 6 * piece_type6[victim] - piece_type6[board->squares[move_from_square(m)]] + 5;
+    if (kind == MOVE_PROMOTION) return piece_type6[move_promotion_piece(m)] - 5;
+    return 0;
+}
 void history_add_try(int move, const Board* board);
 // End of a node with best move best_move at depth: killers and history.
 void history_update(const Board* board, int best_move, int depth, int ply, bool fail_high,
@@ -328,6 +337,30 @@ inline bool search_draw_by_rule(const Board* board) {
         const uint64_t* keys = board->key_history;
         for (int d = 4; d <= limit; d += 2)
             if (keys[count - d] == board->key) return true;
+    }
+    return false;
+}
+
+// Mate-distance bounds: no score can beat mating at this ply or being mated here.
+// Returns true with the node's value in `cut` when the window closes.
+inline bool search_mate_distance_cut(const Board* board, int& alpha, int& beta, int ply, int& cut) {
+    if (alpha < ply - 29998) {
+        if (board_is_mated(board)) {
+            if (alpha < ply - MATE_VALUE) alpha = ply - MATE_VALUE;
+        } else {
+            alpha = ply - 29998;
+        }
+        if (alpha >= beta) {
+            cut = alpha;
+            return true;
+        }
+    }
+    if (beta > 29999 - ply) {
+        beta = 29999 - ply;
+        if (alpha >= beta) {
+            cut = beta;
+            return true;
+        }
     }
     return false;
 }

@@ -24,12 +24,7 @@ void engine_init() {
     engine_initialised = true;
     if (option_bool("OwnBook")) book_open(option_get("BookFile"));
     tt_resize();
-    pawn_params_read();
-    pawn_table_init();
-    material_params_read();
-    material_table_init();
-    pst_build();
-    eval_weights_read();
+    eval_tables_build();
 }
 
 void shell_hash_changed() {

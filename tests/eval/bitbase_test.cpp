@@ -85,6 +85,21 @@ TEST(Bitbase, ProbeResultsReachTheEvaluation) {
     }
 }
 
+TEST(Bitbase, EngineSearchUsesTheLibrary) {
+    // Every leaf after a rook move is still king and rook against king, which the
+    // library scores 1234 for white: the engine's own start-up bound it.
+    RunResult r = run_binary("/usr/bin/env", {with_fake, CORVANE_ENGINE},
+                             "position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\ngo depth 2\nquit\n");
+    EXPECT_EQ(r.status, 0);
+    bool scored = false;
+    for (const auto& l : r.out)
+        if (l.rfind("info multipv 1 depth 2 ", 0) == 0) {
+            EXPECT_NE(l.find(" score cp 1234 "), std::string::npos) << l;
+            scored = true;
+        }
+    EXPECT_TRUE(scored);
+}
+
 TEST(Bitbase, UnknownAnswersAndMissingExportsLeaveTheEvaluation) {
     const char* queen = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";  // the library does not know it
     const int normal = tool_eval(with_nothing, queen).score;

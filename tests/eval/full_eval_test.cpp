@@ -42,4 +42,16 @@ TEST(FullEvaluation, ColourSwapSymmetryWithOddWeights) {
     expect_colour_swap_symmetry(term_positions, 2, 40, 4242);
 }
 
+TEST(FullEvaluation, DrawRecogniserLowersTheMultipliers) {
+    eval_test_init();
+    DrawScore contempt(0);
+    // Two a-pawns and the wrong bishop against a king in the corner: the pawn side's
+    // multiplier falls to 0, so its advantage scales to the draw score, plus the bonus.
+    auto wrong = board_of("1k6/8/8/8/P7/P7/8/2B1K3 w - - 0 1");
+    EXPECT_EQ(full_eval(wrong.get()), 10);
+    // With the right bishop the advantage stands.
+    auto right = board_of("1k6/8/8/8/P7/P7/8/4KB2 w - - 0 1");
+    EXPECT_GT(full_eval(right.get()), 300);
+}
+
 }  // namespace

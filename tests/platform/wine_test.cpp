@@ -4,10 +4,13 @@
 // tests are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "book/book_file.h"
 #include "engine_process.h"
 
 namespace {
@@ -52,7 +55,7 @@ std::vector<std::string> without_cr(const std::vector<std::string>& lines) {
 
 struct Build {
     const char* windows;  // the Windows executable
-    std::string linux;    // the Linux build with the same instruction set
+    std::string linux_build;  // the Linux build with the same instruction set
 };
 
 std::vector<Build> builds() {
@@ -113,6 +116,14 @@ TEST(WinePlatform, WallClockAndProcessorTime) {
     EXPECT_LT(cpu, wall_ms / 1000.0 - 0.2);
 }
 
+TEST(WinePlatform, WallClockCountsOnAcrossTheTickCounterWrap) {
+    REQUIRE_WINE();
+    RunResult r = run_windows("platform_probe.exe", "", {"ticks", "4294967040", "4294967290", "10", "600", "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (std::vector<std::string>{"4294967040\r", "4294967290\r", "4294967306\r",
+                                               "4294967896\r", "8589934599\r"}));
+}
+
 TEST(WinePlatform, LibraryAndSymbolLookup) {
     REQUIRE_WINE();
     struct Case {
@@ -140,7 +151,7 @@ TEST(WineEngine, SessionMatchesTheLinuxBuild) {
         "position startpos moves e2e4 e7e5 g1f3 zz\r\nisready\r\n";
     for (const Build& build : builds()) {
         SCOPED_TRACE(build.windows);
-        RunResult expected = run_binary(build.linux, {}, session);
+        RunResult expected = run_binary(build.linux_build, {}, session);
         RunResult got = run_windows(build.windows, session);
         EXPECT_EQ(got.status, 0) << got.err;
         EXPECT_EQ(got.status, expected.status);
@@ -182,6 +193,156 @@ TEST(WineEngine, BindsTheBitbaseLibraryBesideIt) {
     EXPECT_EQ(with.out[2], "Bitbase loaded\r");
     RunResult without = run_windows("corvane.exe", "quit\r\n");
     EXPECT_EQ(without.out, (std::vector<std::string>{with.out[0], "Bitbase not loaded\r"}));
+}
+
+// A Windows engine under Wine on a Windows pipe.
+struct WindowsEngine : EngineProcess {
+    explicit WindowsEngine(const std::string& program)
+        : EngineProcess(env_text("CORVANE_WINE"), hosted(program)) {}
+};
+
+bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines)
+        if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
+
+TEST(WineEngine, SearchAnswersIsreadyAndStopsOnStop) {
+    REQUIRE_WINE();
+    WindowsEngine engine("corvane.exe");
+    engine.line("position startpos\r");
+    engine.line("go infinite\r");
+    ASSERT_FALSE(engine.read_until("info depth", wine_timeout_ms).empty());
+    // Read from inside the running search: the pipe test must see the line waiting.
+    engine.line("isready\r");
+    std::vector<std::string> lines = engine.read_until("readyok", wine_timeout_ms);
+    ASSERT_FALSE(lines.empty()) << "no readyok during the search";
+    EXPECT_FALSE(any_starts_with(lines, "bestmove"));
+    engine.line("stop\r");
+    lines = engine.read_until("bestmove", wine_timeout_ms);
+    ASSERT_FALSE(lines.empty()) << "no bestmove after stop";
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8]( ponder [a-h][1-8][a-h][1-8])?\r")))
+        << lines.back();
+    engine.line("quit\r");
+    EXPECT_EQ(engine.wait_exit(wine_timeout_ms), 0);
+}
+
+TEST(WineEngine, TimedSearchStopsOnItsOwnClock) {
+    REQUIRE_WINE();
+    WindowsEngine engine("corvane.exe");
+    engine.line("position startpos\r");
+    engine.line("go movetime 500\r");
+    std::vector<std::string> lines = engine.read_until("bestmove", wine_timeout_ms);
+    ASSERT_FALSE(lines.empty()) << "no bestmove";
+    // The last progress line, written as the search ends, gives its elapsed time.
+    long long elapsed_ms = -1;
+    for (const std::string& line : lines) sscanf(line.c_str(), "info time %lld", &elapsed_ms);
+    EXPECT_GE(elapsed_ms, 500);
+    EXPECT_LT(elapsed_ms, 30000);
+    engine.line("quit\r");
+    EXPECT_EQ(engine.wait_exit(wine_timeout_ms), 0);
+}
+
+TEST(WineEngine, EndOfInputOrQuitDuringASearchEndsTheProcess) {
+    REQUIRE_WINE();
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "end of input");
+        WindowsEngine engine("corvane.exe");
+        engine.line("position startpos\r");
+        engine.line("go infinite\r");
+        ASSERT_FALSE(engine.read_until("info depth", wine_timeout_ms).empty());
+        if (quit)
+            engine.line("quit\r");
+        else
+            engine.close_input();
+        EXPECT_EQ(engine.wait_exit(wine_timeout_ms), 0);
+        EXPECT_FALSE(any_starts_with(engine.read_all(wine_timeout_ms), "bestmove"));
+    }
+}
+
+// The lines of a search that do not depend on the clock: depth and PV lines without their
+// time and speed, the hash fill and the best move.
+std::vector<std::string> clock_free(const std::vector<std::string>& lines) {
+    static const std::regex timing(" (time|nps) [0-9]+");
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (any_starts_with({line}, "info depth") || any_starts_with({line}, "info multipv") ||
+            any_starts_with({line}, "info hashfull") || any_starts_with({line}, "bestmove"))
+            out.push_back(std::regex_replace(line, timing, ""));
+    }
+    return out;
+}
+
+// Plays each command; after a "go" waits for its best move before the next command,
+// since lines sent during a search are read and dropped by it.
+std::vector<std::string> play(EngineProcess& engine, const std::vector<std::string>& commands,
+                              const std::string& line_end) {
+    std::vector<std::string> out;
+    for (const std::string& command : commands) {
+        engine.line(command + line_end);
+        if (command.compare(0, 3, "go ") != 0) continue;
+        std::vector<std::string> lines = engine.read_until("bestmove", wine_timeout_ms);
+        EXPECT_FALSE(lines.empty()) << "no bestmove for " << command;
+        out.insert(out.end(), lines.begin(), lines.end());
+    }
+    engine.line("quit" + line_end);
+    EXPECT_EQ(engine.wait_exit(wine_timeout_ms), 0);
+    return out;
+}
+
+TEST(WineEngine, DepthSearchesMatchTheLinuxBuild) {
+    REQUIRE_WINE();
+    // The book (a2a3 from the start, a move no search picks) read through Windows files.
+    const std::string book = book_test_path("wine");
+    write_book(book, {{0x463b96181691fc9cULL, book_code("a2a3"), 1}});
+    const std::vector<std::string> commands = {
+        "setoption name BookFile value " + book,
+        "position startpos",
+        "go depth 3",
+        "position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6",
+        "go depth 7",
+        "setoption name MultiPV value 3",
+        "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9",
+        "go depth 6",
+        "position fen 8/5pk1/6p1/8/3R4/6P1/r4PKP/8 b - - 0 40",
+        "go depth 10",
+    };
+    for (const Build& build : builds()) {
+        SCOPED_TRACE(build.windows);
+        EngineProcess linux_engine(build.linux_build);
+        std::vector<std::string> expected = clock_free(play(linux_engine, commands, ""));
+        WindowsEngine windows_engine(build.windows);
+        std::vector<std::string> got = clock_free(without_cr(play(windows_engine, commands, "\r")));
+        ASSERT_GE(expected.size(), 8u);
+        auto first_best = std::find_if(expected.begin(), expected.end(), [](const std::string& line) {
+            return any_starts_with({line}, "bestmove");
+        });
+        ASSERT_NE(first_best, expected.end());
+        EXPECT_EQ(*first_best, "bestmove a2a3");
+        EXPECT_EQ(got, expected);
+    }
+    remove(book.c_str());
+}
+
+TEST(WineEngine, BitbaseAnswersReachTheSearch) {
+    REQUIRE_WINE();
+    // King and pawn against king: every probe names both kings and the white pawn (code 6),
+    // and the stand-in library's "draw" answers make the score 0.
+    WindowsEngine engine("bitbase/corvane.exe");
+    std::vector<std::string> lines =
+        without_cr(play(engine, {"position fen 8/8/8/8/8/8/4P3/4K2k w - - 0 1", "go depth 2"}, "\r"));
+    static const std::regex probe("probe_egbb [01] [0-9]+ [0-9]+ 6 [0-9]+ 0 0");
+    int probes = 0;
+    std::string last_pv;
+    for (const std::string& line : lines) {
+        if (line.compare(0, 10, "probe_egbb") == 0) {
+            EXPECT_TRUE(std::regex_match(line, probe)) << line;
+            probes++;
+        }
+        if (line.compare(0, 12, "info multipv") == 0) last_pv = line;
+    }
+    EXPECT_GT(probes, 0);
+    EXPECT_NE(last_pv.find(" score cp 0 "), std::string::npos) << last_pv;
 }
 
 }  // namespace

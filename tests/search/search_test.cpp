@@ -144,3 +144,23 @@ TEST_F(SearchFixture, PrincipalVariationIsPlayableAndBoardRestored) {
         }
     }
 }
+
+// Table bounds end only nodes off the principal variation; mate bounds hold at any depth.
+TEST_F(SearchFixture, TableCutsOnlyOffThePrincipalVariation) {
+    auto b = board_from("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
+    Move pv[MAX_PLY];
+    Move quiet = move_of(b.get(), "a2a3");
+    tt_store(b.get(), quiet, 20, 123, 123);  // a made-up exact score
+    EXPECT_EQ(search_node(b.get(), -500, 500, 3, 1, pv, NODE_CUT), 123);
+    EXPECT_EQ(search_node(b.get(), -500, 500, 3, 1, pv, NODE_ALL), 123);
+    // The PV node ignores the bounds, searches and finds the mate.
+    int64_t before = search_progress.nodes;
+    EXPECT_EQ(search_node(b.get(), -MATE_VALUE, MATE_VALUE, 3, 1, pv, NODE_PV), MATE_VALUE - 2);
+    EXPECT_GT(search_progress.nodes, before + 1);
+    EXPECT_EQ(move_name(pv[0]), "h5f7");
+
+    // A stored mate lower bound of depth 1 ends a deeper node.
+    tt_clear();
+    tt_store(b.get(), 0, 1, score_to_tt(MATE_VALUE - 9, 4), MATE_VALUE);
+    EXPECT_EQ(search_node(b.get(), 100, 101, 9, 4, pv, NODE_CUT), MATE_VALUE - 9);
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_file.h"
 #include "engine_process.h"
 
 namespace {
@@ -202,6 +203,8 @@ TEST(SearchProtocol, MultiPvPrintsLinesInScoreOrder) {
         }
         firsts.insert(last[k].moves[0]);
     }
+    // several lines are always searched with the full window: every score is exact
+    for (const std::string& l : lines) EXPECT_EQ(l.find("bound"), std::string::npos) << l;
     EXPECT_EQ(firsts.size(), 3u);
     // The move played is line 1's result; a later line may have scored higher since.
     EXPECT_TRUE(firsts.count(bestmove_of(lines))) << lines.back();
@@ -387,6 +390,40 @@ TEST(SearchProtocol, QuitAndEndOfInputDuringSearchExitAtOnce) {
         EXPECT_EQ(e.wait_exit(2000), 0);
         EXPECT_LT(now_ms() - t, 1000);
     }
+}
+
+TEST(SearchProtocol, QuitRightBehindStopActsAfterTheBestmove) {
+    Engine e;
+    e.line(START);
+    e.line("go infinite");
+    EXPECT_FALSE(e.arrives("bestmove", 300));
+    e.send("stop\nquit\n");
+    EXPECT_FALSE(e.read_until("bestmove", 2000).empty());
+    EXPECT_EQ(e.wait_exit(2000), 0);
+}
+
+TEST(SearchProtocol, BookMoveIsPlayedWithoutSearch) {
+    std::string path = book_test_path("search_protocol");
+    write_book(path, {{0x463b96181691fc9cULL, book_code("e2e4"), 1}});
+    {
+        Engine e(Options{{"OwnBook", "true"}, {"BookFile", path}});
+        Lines lines = e.search(START, "go wtime 60000 btime 60000");
+        ASSERT_EQ(lines.size(), 4u) << lines[0];
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(info multipv 1 depth 1 seldepth 0 score cp 1 time \d+ nodes 0 pv e2e4)")))
+            << lines[0];
+        EXPECT_EQ(lines.back(), "bestmove e2e4");
+        // an infinite search never takes the book move
+        e.line("go infinite");
+        EXPECT_TRUE(e.arrives("info depth 2", 5000));
+        e.line("stop");
+        EXPECT_FALSE(e.read_until("bestmove").empty());
+        // several lines: the depth-1 book report is not the last line, so it prints nothing
+        e.line("setoption name MultiPV value 2");
+        lines = e.search(START, "go depth 3");
+        EXPECT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines.back(), "bestmove e2e4");
+    }
+    unlink(path.c_str());
 }
 
 TEST(SearchProtocol, MoveTimeAndClockEndTheSearch) {

@@ -91,21 +91,22 @@ int run_bench(int argc, char** argv) {
     }
 
     int64_t total_nodes = 0;
-    int64_t start_ms = platform_wall_ms();
+    int64_t time_ms = 0;  // searching only: the table clearing between positions is set-up
     for (int i = 0; i < bench_count; i++) {
         board_from_fen(&game_board, bench_positions[i]);
         tt_clear(&trans_table);  // as after "ucinewgame"
         char line[32];
         snprintf(line, sizeof line, "go depth %d", depth);
         dup2(null_out, STDOUT_FILENO);
+        int64_t start_ms = platform_wall_ms();
         parse_go(line);
+        time_ms += platform_wall_ms() - start_ms;
         fflush(stdout);
         dup2(saved_out, STDOUT_FILENO);
         total_nodes += search_progress.nodes;
         fprintf(out, "position %2d nodes %" PRId64 "\n", i + 1, search_progress.nodes);
         fflush(out);
     }
-    int64_t time_ms = platform_wall_ms() - start_ms;
     double nps = time_ms > 0 ? double(total_nodes) * 1000.0 / double(time_ms) : 0.0;
     fprintf(out, "bench nodes %" PRId64 " time_ms %" PRId64 " nps %.0f\n", total_nodes, time_ms, nps);
     fclose(out);

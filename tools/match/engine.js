@@ -137,23 +137,28 @@ export class UciEngine {
   }
 
   // Asks the engine to quit; kills it if it has not gone within grace_ms.
+  // Returns null after a clean exit, else what went wrong.
   async quit(grace_ms = 2000) {
-    if (!this.alive) return;
+    if (!this.alive) return null;
     this.send('quit');
     this.proc.stdin.end();
-    await new Promise((resolve) => {
-      const timer = setTimeout(() => {
-        this.kill().then(resolve);
-      }, grace_ms);
+    const in_time = await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(false), grace_ms);
       this.proc.once('exit', () => {
         clearTimeout(timer);
-        resolve();
+        resolve(true);
       });
       if (this.exited) {
         clearTimeout(timer);
-        resolve();
+        resolve(true);
       }
     });
+    if (!in_time) {
+      await this.kill();
+      return `did not exit within ${grace_ms} ms of quit`;
+    }
+    const { code, signal } = this.exited;
+    return code === 0 && !signal ? null : `ended with ${this.describe_exit()} after quit`;
   }
 
   // Kills the process and waits until it is gone, so it is never reused.

@@ -26,7 +26,8 @@ settings:
   -log FILE            write all UCI traffic there
   -json FILE           write the summary there as JSON
   -require-clean NAME  exit with status 1 if that engine (name, or 1/2) made an illegal move,
-                       crashed, stalled or lost on time; may be given twice
+                       crashed, stalled, lost on time or did not exit cleanly on quit;
+                       may be given twice
   -event TEXT          the PGN Event tag`;
 
 function die(msg) {
@@ -163,7 +164,7 @@ async function main() {
 
   const stats = {
     wins: 0, losses: 0, draws: 0, // from the first engine's side
-    faults: names.map(() => ({ illegal: 0, crash: 0, stall: 0, time: 0 })),
+    faults: names.map(() => ({ illegal: 0, crash: 0, stall: 0, time: 0, quit: 0 })),
     endings: {},
   };
   const settings = {
@@ -227,7 +228,12 @@ async function main() {
       record(g, opening, white, game);
     }
     me.game = null;
-    await Promise.all(engines.map((e) => e.quit()));
+    const quits = await Promise.all(engines.map((e) => e.quit()));
+    quits.forEach((problem, k) => {
+      if (!problem) return;
+      stats.faults[k].quit++;
+      console.log(`${names[k]} ${problem}`);
+    });
   }
 
   function record(g, opening, white, game) {
@@ -280,13 +286,13 @@ async function main() {
   console.log('');
   console.log(`Score of ${names[0]} vs ${names[1]}: ${stats.wins} - ${stats.losses} - ${stats.draws}` +
     `  [${est.score.toFixed(3)}] ${n}`);
-  console.log(`Elo difference: ${format_elo(est)} (95%), time control ${cfg.tc_text}`);
+  console.log(`Elo difference: ${format_elo(est)}, time control ${cfg.tc_text}`);
   const width = Math.max(6, ...names.map((s) => s.length));
-  console.log(`${'Engine'.padEnd(width)}  illegal  crash  stall  time`);
+  console.log(`${'Engine'.padEnd(width)}  illegal  crash  stall  time  quit`);
   names.forEach((s, k) => {
     const f = stats.faults[k];
     console.log(`${s.padEnd(width)}  ${String(f.illegal).padStart(7)}  ${String(f.crash).padStart(5)}` +
-      `  ${String(f.stall).padStart(5)}  ${String(f.time).padStart(4)}`);
+      `  ${String(f.stall).padStart(5)}  ${String(f.time).padStart(4)}  ${String(f.quit).padStart(4)}`);
   });
   console.log('Endings: ' + Object.entries(stats.endings).map(([k, v]) => `${k} ${v}`).join(', '));
 
@@ -294,7 +300,7 @@ async function main() {
     fs.writeFileSync(cfg.json, JSON.stringify({
       engines: names, time_control: cfg.tc_text, games: n,
       wins: stats.wins, losses: stats.losses, draws: stats.draws,
-      score: est.score, elo: est.elo, margin: est.margin,
+      score: est.score, elo: est.elo, margin: est.margin, elo_text: format_elo(est),
       faults: Object.fromEntries(names.map((s, k) => [s, stats.faults[k]])),
       endings: stats.endings, results,
     }, null, 2) + '\n');
@@ -305,10 +311,10 @@ async function main() {
     const k = who === '1' ? 0 : who === '2' ? 1 : names.indexOf(who);
     if (k < 0) die(`-require-clean: no engine named ${who}`);
     const f = stats.faults[k];
-    const total = f.illegal + f.crash + f.stall + f.time;
+    const total = f.illegal + f.crash + f.stall + f.time + f.quit;
     if (total > 0) {
       console.log(`FAIL: ${names[k]} made ${f.illegal} illegal moves, ${f.crash} crashes, ` +
-        `${f.stall} stalls and ${f.time} time losses`);
+        `${f.stall} stalls, ${f.time} time losses and ${f.quit} bad exits on quit`);
       status = 1;
     }
   }

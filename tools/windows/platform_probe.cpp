@@ -7,12 +7,19 @@
 //                          followed by a 300 ms busy loop.
 //   platform_probe library <name> <symbol>  prints "library missing", "symbol missing" or
 //                          "symbol found".
+//   platform_probe ticks <count>...  prints the wall clock's milliseconds for a run of
+//                          32-bit tick counts, one a line.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
+
+// The wall clock's tick extension, from the Windows platform file (not part of the
+// platform interface).
+int64_t windows_ticks_extended(uint32_t ticks);
 
 static int probe_input() {
     bool said_idle = false;
@@ -59,12 +66,19 @@ static int probe_library(const char* name, const char* symbol) {
     return 0;
 }
 
+static int probe_ticks(int count, char** ticks) {
+    for (int i = 0; i < count; i++)
+        printf("%lld\n", (long long)windows_ticks_extended(uint32_t(strtoul(ticks[i], nullptr, 10))));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc == 2 && strcmp(argv[1], "input") == 0) return probe_input();
     if (argc == 2 && strcmp(argv[1], "clocks") == 0) return probe_clocks();
     if (argc == 4 && strcmp(argv[1], "library") == 0) return probe_library(argv[2], argv[3]);
-    fprintf(stderr, "usage: platform_probe input | clocks | library <name> <symbol>\n");
+    if (argc >= 2 && strcmp(argv[1], "ticks") == 0) return probe_ticks(argc - 2, argv + 2);
+    fprintf(stderr, "usage: platform_probe input | clocks | library <name> <symbol> | ticks <count>...\n");
     return 2;
 }

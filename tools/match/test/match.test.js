@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
+import { elo_estimate, format_elo } from '../report.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const MATCH = path.join(HERE, '..', 'match.js');
@@ -50,7 +51,7 @@ test('each kind of misbehaviour loses the game and is counted against the culpri
       ['-games', '2', '-tc', '1+0', '-stallmargin', '300', '-require-clean', 'bad']);
     assert.equal(r.status, 1, `${c.fault}: -require-clean must fail\n${r.stdout}${r.stderr}`);
     const s = r.summary;
-    assert.deepEqual(s.faults.good, { illegal: 0, crash: 0, stall: 0, time: 0 }, c.fault);
+    assert.deepEqual(s.faults.good, { illegal: 0, crash: 0, stall: 0, time: 0, quit: 0 }, c.fault);
     assert.equal(s.faults.bad[c.kind], 2, c.fault);
     assert.equal(s.wins, 2, c.fault);
     const games = split_games(r.pgn);
@@ -62,6 +63,14 @@ test('each kind of misbehaviour loses the game and is counted against the culpri
     // Both colours: the culprit was Black in game 1 and White in game 2.
     assert.deepEqual(s.results.map((x) => x.result), ['1-0', '0-1'], c.fault);
   }
+});
+
+test('an engine that ignores quit is killed and counted', () => {
+  const r = run_match([['good', []], ['bad', ['--fault', 'hang']]], ['-games', '1', '-require-clean', 'bad']);
+  assert.equal(r.status, 1, r.stdout + r.stderr);
+  assert.equal(r.summary.faults.bad.quit, 1);
+  assert.equal(r.summary.faults.good.quit, 0);
+  assert.match(r.stdout, /bad did not exit within 2000 ms of quit/);
 });
 
 test('clean games pass -require-clean, speak UCI as a GUI does and give readable PGN', () => {
@@ -103,4 +112,22 @@ test('mate and 3-fold repetition end the game with the right result', () => {
   const chess = new Chess();
   chess.loadPgn(rep.pgn);
   assert.equal(chess.history().length, 8);
+});
+
+test('Elo difference and margin from a score', () => {
+  const cases = [
+    // wins, losses, draws, Elo, margin (null: not finite)
+    [15, 5, 0, 190.8, 217.6], // a 75% score is +190.8 whichever way it is made
+    [10, 0, 10, 190.8, 107.2], // draws narrow the margin
+    [5, 15, 0, -190.8, 217.6],
+    [10, 10, 0, 0, 163.3],
+  ];
+  for (const [w, l, d, elo, margin] of cases) {
+    const e = elo_estimate(w, l, d);
+    assert.ok(Math.abs(e.elo - elo) < 0.1, `${w}-${l}-${d}: ${e.elo}`);
+    assert.ok(Math.abs(e.margin - margin) < 0.1, `${w}-${l}-${d}: ${e.margin}`);
+  }
+  assert.equal(format_elo(elo_estimate(20, 0, 0)), '+inf');
+  assert.equal(format_elo(elo_estimate(22, 2, 0)), '+416.6 (95% interval +247.5 to +inf)');
+  assert.equal(format_elo(elo_estimate(0, 0, 0)), 'n/a');
 });
