@@ -34,9 +34,30 @@ constexpr RayTables make_ray_tables() {
     return t;
 }
 
+constexpr StepTables make_step_attacks() {
+    constexpr int knight[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+    constexpr int king[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+    StepTables t{};
+    auto bit = [](int sq) { return uint64_t(1) << (((sq >> 4) - 4) * 8 + (sq & 15) - 4); };
+    for (int i = 0; i < 64; i++) {
+        const int from = index_to_square(i);
+        for (int k = 0; k < 8; k++) {
+            if (square_on_board(from + knight[k])) t.knight[i] |= bit(from + knight[k]);
+            if (square_on_board(from + king[k])) t.king[i] |= bit(from + king[k]);
+        }
+        for (int c = 0; c < 2; c++)
+            for (int side = -1; side <= 1; side += 2) {
+                const int to = from + (c == WHITE ? 16 : -16) + side;
+                if (square_on_board(to)) t.pawn[c][i] |= bit(to);
+            }
+    }
+    return t;
+}
+
 }  // namespace
 
 constexpr RayTables ray_tables = make_ray_tables();
+constexpr StepTables step_attacks = make_step_attacks();
 
 namespace {
 

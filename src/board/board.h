@@ -116,6 +116,7 @@ struct Board {
     int kind_count[12];
     int pawn_files[2][16];
     uint64_t occupied;  // bit index64 of every occupied square
+    uint64_t men[2];    // the same for each colour's men
     uint8_t turn;
     int castle_rights;
     int ep_square;
@@ -223,6 +224,14 @@ struct RayTables {
     int8_t direction[35];           // by step + 17, -1 for other steps
 };
 extern const RayTables ray_tables;
+
+// By index64: the squares a knight, a king, a pawn of each colour attacks.
+struct StepTables {
+    uint64_t knight[64];
+    uint64_t king[64];
+    uint64_t pawn[2][64];
+};
+extern const StepTables step_attacks;
 
 // The nearest man (index64) seen from index64 `origin` along direction `d`; the ray's last
 // square when the ray is empty, `origin` when the ray has no squares.
