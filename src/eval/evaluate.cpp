@@ -50,6 +50,10 @@ void eval_cache_clear() {
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     const int draw_score = search_settings.draw_score;
     const int turn = board->turn;
+    // Start the cache loads that come later while the material facts are read.
+    __builtin_prefetch(&terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)]);
+    if (pawn_table.entries != nullptr)
+        __builtin_prefetch(&pawn_table.entries[uint32_t(board->pawn_key) & pawn_table.mask]);
 
     MaterialFacts m;
     material_probe(board, &m);
