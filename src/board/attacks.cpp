@@ -12,6 +12,34 @@ int king_approach_count[4][DELTA_TABLE_SIZE];
 
 namespace {
 
+constexpr RayTables make_ray_tables() {
+    constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+    RayTables t{};
+    for (int i = 0; i < 35; i++) t.direction[i] = -1;
+    for (int d = 0; d < 8; d++) {
+        const int step = steps[d];
+        t.direction[step + 17] = int8_t(d);
+        for (int i = 0; i < 64; i++) {
+            int last = i;
+            int passed = 0;
+            for (int sq = index_to_square(i) + step; square_on_board(sq); sq += step) {
+                const int j = ((sq >> 4) - 4) * 8 + (sq & 15) - 4;
+                t.mask[d][i] |= uint64_t(1) << j;
+                t.between_count[i][j] = uint8_t(passed++);
+                last = j;
+            }
+            t.stop[d][i] = uint64_t(1) << last;
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+constexpr RayTables ray_tables = make_ray_tables();
+
+namespace {
+
 const int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 const int bishop_steps[4] = {-17, -15, 15, 17};
 const int rook_steps[4] = {-16, -1, 1, 16};

@@ -135,6 +135,9 @@ void board_from_fen(Board* board, const char* fen) {
 
 void board_init_list(Board* board) {
     for (int sq = 0; sq < 256; sq++) board->list_index[sq] = -1;
+    board->occupied = 0;
+    for (int i = 0; i < 64; i++)
+        if (board->squares[square_from_index[i]] != EMPTY) board->occupied |= uint64_t(1) << i;
     board->total_count = 0;
     for (int k = 0; k < 12; k++) board->kind_count[k] = 0;
     if (board->fifty < 0) board->fifty = 0;

@@ -104,16 +104,19 @@ void generate_regular(MoveList* list, const Board* b) {
 void generate_captures(MoveList* list, const Board* b) {
     const int* sq = b->squares;
     int us = b->turn, them_bit = colour_bit(us ^ 1);
+    const uint64_t occupied = b->occupied;
     const int* pl = b->pieces[us];
     for (int from = *pl; from; from = *++pl) {
         int man = sq[from];
-        int base = index_from_square[from] << 6;
+        int origin = index_from_square[from];
+        int base = origin << 6;
         const int* d = piece_deltas[man];
         if (man & QUEEN_BITS) {
+            // The first man on each ray; an own man (or the origin, for an empty ray) and
+            // an empty last square are no captures.
             for (; *d; d++) {
-                int step = *d, t = from + step;
-                while (sq[t] == EMPTY) t += step;
-                if (sq[t] & them_bit) add(list, base | index_from_square[t]);
+                int first = ray_first(occupied, ray_tables.direction[*d + 17], origin);
+                if (sq[square_from_index[first]] & them_bit) add(list, base | first);
             }
         } else {
             for (; *d; d++) {
