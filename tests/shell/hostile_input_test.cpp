@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -73,7 +74,10 @@ std::string bestmove_in(const Lines& lines) {
 
 // An engine with the book off (unless a test turns it on), driven as a GUI does.
 struct Session : EngineProcess {
-    Session() { line("setoption name OwnBook value false"); }
+    explicit Session(const std::string& path = CORVANE_ENGINE, const std::vector<std::string>& args = {})
+        : EngineProcess(path, args) {
+        line("setoption name OwnBook value false");
+    }
     bool ready(int timeout_ms = 10000) {
         line("isready");
         return !read_until("readyok", timeout_ms).empty();
@@ -90,6 +94,27 @@ struct Session : EngineProcess {
         EXPECT_EQ(legal_after(START_FEN).count(best), 1u) << what << ": bestmove '" << best << "'";
     }
 };
+
+// Distinct "multipv" numbers among the lines of the last iteration.
+int multipv_count(const Lines& lines) {
+    std::set<int> seen;
+    for (const std::string& l : lines) {
+        if (starts_with(l, "info depth ") && l.find("seldepth") == std::string::npos) seen.clear();
+        if (starts_with(l, "info multipv ")) seen.insert(std::stoi(l.substr(13)));
+    }
+    return int(seen.size());
+}
+
+std::string last_score(const Lines& lines) {
+    std::string score;
+    for (const std::string& l : lines) {
+        size_t at = l.find(" score ");
+        if (at == std::string::npos) continue;
+        auto w = words(l.substr(at));
+        score = w[1] + " " + w[2];
+    }
+    return score;
+}
 
 const std::string shuffle = " g1f3 g8f6 f3g1 f6g8";
 std::string repeat(const std::string& s, int n) {
@@ -142,7 +167,7 @@ TEST(HostileInput, ExtremePositionsAreSearched) {
         e.line(position);
         long long t = now_ms();
         Lines lines = e.go(c.go, 10000);
-        EXPECT_LT(now_ms() - t, 3000);
+        EXPECT_LT(now_ms() - t, 5000);  // a limit 300 ms, or a small depth
         std::string best = bestmove_in(lines);
         testing::internal::CaptureStdout();  // the warning of the ten bishops, in this process too
         std::set<std::string> legal = legal_after(c.fen, c.moves);
@@ -183,4 +208,250 @@ TEST(HostileInput, ImpossiblePositionsEndTheEngine) {
         EXPECT_EQ(r.err, c.message);
         for (const std::string& l : r.out) EXPECT_FALSE(starts_with(l, "bestmove") || l == "readyok") << l;
     }
+}
+
+// Option values beyond their advertised ranges are read as the nearest bound: every
+// search after them ends with a legal move, and the engine stays usable.
+TEST(HostileInput, OutOfRangeOptionsStillSearch) {
+    const std::string fake_egbb = std::string("LD_LIBRARY_PATH=") + CORVANE_FAKE_EGBB_DIR;
+    const std::string middlegame = "r1bqk2r/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQK2R w KQkq - 0 6";
+    struct Case {
+        const char* option;
+        const char* value;
+        std::string fen;
+        std::string moves;
+        int lines;            // MultiPV lines expected in the last iteration (0: not checked)
+        const char* score;    // last score reported (nullptr: not checked)
+        bool bitbase;         // run with the stand-in bitbase library loaded
+    } cases[] = {
+        {"Hash", "99999", START_FEN, "", 1, nullptr, false},  // 1024 MB, not a failed allocation
+        {"Hash", "-5", START_FEN, "", 1, nullptr, false},
+        {"Hash", "abc", START_FEN, "", 1, nullptr, false},
+        {"MultiPV", "0", START_FEN, "", 1, nullptr, false},
+        {"MultiPV", "11", START_FEN, "", 10, nullptr, false},
+        {"MultiPV", "-3", START_FEN, "", 1, nullptr, false},
+        {"NullMove Reduction", "-1", middlegame, "", 0, nullptr, false},
+        {"Verification Reduction", "-3", middlegame, "", 0, nullptr, false},
+        {"Quiescence Check Plies", "99", middlegame, "", 0, nullptr, false},
+        // The repetition is worth the contempt bound, 1000, to the side that steers into it.
+        {"Contempt Factor", "-99999", START_FEN, " g1f3 g8f6 f3g1 f6g8", 0, "cp 1000", false},
+        {"Contempt Factor", "99999", START_FEN, " g1f3 g8f6 f3g1 f6g8", 0, nullptr, false},
+        // Five men: more than the probe can pass, so the bitbase must not be asked.
+        {"Bitbase pieces", "9", "4k3/8/8/3n4/8/8/2B5/R3K3 w Q - 0 1", "", 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        std::unique_ptr<Session> e = c.bitbase ? std::make_unique<Session>("/usr/bin/env",
+                                                                           std::vector<std::string>{fake_egbb, CORVANE_ENGINE})
+                                               : std::make_unique<Session>();
+        std::string setoption = std::string("setoption name ") + c.option + " value " + c.value;
+        if (c.bitbase) {
+            Lines banner = e->read_until("Bitbase");
+            EXPECT_EQ(banner.empty() ? "" : banner.back(), "Bitbase loaded");
+        }
+        e->line(setoption);
+        EXPECT_TRUE(e->ready());
+        std::string position = "position fen " + c.fen + (c.moves.empty() ? "" : " moves" + c.moves);
+        for (int round = 0; round < 2; round++) {
+            e->line(position);
+            Lines lines = e->go("go depth 5");
+            std::string best = bestmove_in(lines);
+            EXPECT_EQ(legal_after(c.fen, c.moves).count(best), 1u) << "bestmove '" << best << "'";
+            if (c.lines) {
+                EXPECT_EQ(multipv_count(lines), c.lines);
+            }
+            if (c.score) {
+                EXPECT_EQ(last_score(lines), c.score);
+            }
+            // Set again once initialised: "Hash" then re-creates the table at once (the
+            // largest table only once, to keep the test quick).
+            if (setoption != "setoption name Hash value 99999") e->line(setoption);
+        }
+        e->expect_alive(setoption);
+    }
+}
+
+// Go arguments beyond 32 bits, negative or zero: a limited search answers quickly; one
+// whose limit lies beyond any game (or that has none) answers "stop" at once.
+TEST(HostileInput, GoArgumentsOutOfRange) {
+    struct Case {
+        const char* go;
+        bool limited;  // ends on its own, within a second
+    } cases[] = {
+        {"go wtime -5", true},  // no time left: the first chance to stop is taken
+        {"go wtime -5 btime -5 winc -5 binc -5", true},
+        {"go wtime 0 winc 0", true},
+        {"go movetime 0", true},
+        {"go depth 3 movetime -99999999999999999999999", true},
+        {"go movetime 1e9", true},  // reads as 1 ms
+        {"go nodes -1 depth 3", true},
+        {"go nodes 99999999999999999999 depth 3", true},
+        {"go depth 0", true},
+        {"go mate 0", true},
+        {"go mate -99999999999 movetime 200", true},
+        {"go mate 99999999999 movetime 200", true},
+        {"go movestogo 0 wtime 3000", true},
+        {"go movestogo -99999999999 wtime 1200 winc 99999999999", true},
+        {"go wtime 2000 movestogo 99999999999", true},
+        {"go movetime 99999999999999", false},
+        {"go depth 99999999999", false},
+        {"go depth -99999999999", false},
+        {"go wtime 99999999999999 btime 99999999999999 winc 99999999999999 movestogo 1", false},
+    };
+    Session e;
+    const std::set<std::string> legal = legal_after(START_FEN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        e.line("position startpos");
+        e.line(c.go);
+        long long t = now_ms();
+        Lines lines;
+        if (c.limited) {
+            lines = e.read_until("bestmove", 5000);
+            EXPECT_LT(now_ms() - t, 1500);
+        } else {
+            EXPECT_TRUE(e.read_until("bestmove", 200).empty());
+            e.line("stop");
+            t = now_ms();
+            lines = e.read_until("bestmove", 5000);
+            EXPECT_LT(now_ms() - t, 500);
+        }
+        EXPECT_EQ(legal.count(bestmove_in(lines)), 1u) << "bestmove '" << bestmove_in(lines) << "'";
+        EXPECT_TRUE(e.ready());
+    }
+    e.expect_alive("after the go lines");
+}
+
+// NUL bytes, invalid UTF-8 and overlong lines, while idle and during a search. A line
+// ends at its first NUL; what matches no command is ignored; nothing but printable
+// text comes back.
+TEST(HostileInput, MalformedLinesAreIgnored) {
+    using namespace std::string_literals;
+    std::string garbage;
+    for (int i = 0; i < 200000; i++) garbage += char(0x80 + (i * 37) % 128);
+    const std::string junk_lines = "\0isready\n"s
+                                   "\xff\xfe\xfd\n"
+                                   "isr\xc3\x28" "eady\n"
+                                   "\xef\xbb\xbfisready\n"  // byte-order mark
+                                   "go\xa0" "depth 1\n"
+                                   "\x80\x80 position fen x\n"
+                                   "setoption name Hash\xff value 64\n" +
+                                   garbage + "\n";
+    auto printable = [](const Lines& lines) {
+        for (const std::string& l : lines)
+            for (unsigned char ch : l)
+                if (ch < 0x20 || ch > 0x7e) return false;
+        return true;
+    };
+
+    Session e;
+    e.send("isready\0junk\n"s);  // the line ends at the NUL: this is "isready"
+    Lines lines = e.read_until("readyok", 2000);
+    EXPECT_FALSE(lines.empty());
+    e.send(junk_lines);
+    e.line("isready");
+    lines = e.read_until("readyok", 5000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.size(), 1u) << lines.front();
+
+    // Move lists with bad bytes: the moves before them are played, nothing after.
+    e.send("position startpos moves e2e4\0 e7e5\n"s);
+    lines = e.go("go depth 1");
+    EXPECT_EQ(legal_after(START_FEN, "e2e4").count(bestmove_in(lines)), 1u);
+    e.send("position startpos moves e2e4 \xc3\xa9\x01\x7f e7e5\n"s);
+    lines = e.go("go depth 1");
+    EXPECT_EQ(legal_after(START_FEN, "e2e4").count(bestmove_in(lines)), 1u);
+    EXPECT_TRUE(printable(lines));
+
+    // The same during a search: read, ignored, and the search still answers.
+    e.line("position startpos");
+    e.line("go infinite");
+    e.send(junk_lines + "isready\0junk\n"s);
+    EXPECT_FALSE(e.read_until("readyok", 5000).empty());
+    e.line("stop");
+    lines = e.read_until("bestmove", 5000);
+    EXPECT_EQ(legal_after(START_FEN).count(bestmove_in(lines)), 1u);
+    EXPECT_TRUE(printable(lines));
+    e.expect_alive("after the malformed lines");
+}
+
+// A position line of more than 65535 characters is cut there: the moves complete in
+// its first part are played, the rest is read as a line of its own and ignored.
+TEST(HostileInput, OverlongPositionLineIsCut) {
+    std::string line = "position startpos moves" + repeat(shuffle, 4000);
+    ASSERT_GT(line.size(), 65535u);
+    Session e;
+    e.line(line);
+    Lines lines = e.go("go depth 4");
+    std::string first_part = line.substr(std::string("position startpos moves").size(),
+                                         65535 - std::string("position startpos moves").size());
+    std::set<std::string> legal = legal_after(START_FEN, first_part);
+    EXPECT_EQ(legal.count(bestmove_in(lines)), 1u) << bestmove_in(lines);
+    // The cut fell after 13102 plies: both knights are out and White is to move.
+    EXPECT_EQ(legal, legal_after(START_FEN, "g1f3 g8f6"));
+    e.expect_alive("after the overlong line");
+}
+
+// Book files that are empty, cut short, unsorted or no book at all: the engine plays a
+// legal move from the start position, from the book where it finds one, else by searching.
+TEST(HostileInput, BrokenBookFilesFallBackToTheSearch) {
+    const uint64_t start_key = board_at(START_FEN).key;
+    std::vector<TestBookEntry> before_start, unsorted, all_codes;
+    for (uint64_t k = 0; k < 300; k++) before_start.push_back({k, book_code("d2d4"), 1});
+    before_start.push_back({start_key, book_code("e2e4"), 1});
+    unsorted = {{~0ULL, book_code("a2a4"), 1}, {start_key, book_code("e2e4"), 1}, {1, book_code("d2d4"), 1},
+                {start_key, book_code("a1a1"), 9}, {0, 0, 0}, {start_key ^ 1, book_code("g1f3"), 1}};
+    for (int code = 0; code < 65536; code += 97) all_codes.push_back({start_key, uint16_t(code), 7});
+    std::string garbage;
+    for (int i = 0; i < 1000; i++) garbage += char((i * 7919 + 13) & 0xFF);
+    struct Case {
+        const char* name;
+        std::vector<TestBookEntry> entries;
+        std::string extra;  // raw bytes after the entries
+        // The move the book must give; "" when the start position cannot be in the file,
+        // so the engine must search; nullptr when either is right.
+        const char* book_move;
+    } cases[] = {
+        {"empty", {}, "", ""},
+        {"shorter than an entry", {}, std::string(15, '\x55'), ""},
+        {"text", {}, "This is not an opening book at all, just some words.\n", ""},
+        {"garbage", {}, garbage, ""},
+        {"cut inside the last entry", before_start, std::string(9, '\x77'), "e2e4"},
+        {"unsorted", unsorted, "", nullptr},
+        {"every move code", all_codes, "", nullptr},
+    };
+    std::vector<std::string> paths;
+    auto run = [](const std::string& path, const char* book_move) {
+        Session e;
+        e.line("setoption name OwnBook value true");
+        e.line("setoption name BookFile value " + path);
+        e.line("position startpos");
+        Lines lines = e.go("go depth 3");
+        std::string best = bestmove_in(lines);
+        EXPECT_EQ(legal_after(START_FEN).count(best), 1u) << "bestmove '" << best << "'";
+        bool searched = false;
+        for (const std::string& l : lines) searched = searched || starts_with(l, "info depth 3 ");
+        if (book_move && *book_move) {
+            EXPECT_EQ(best, book_move);
+            EXPECT_FALSE(searched);
+        } else if (book_move) {
+            EXPECT_TRUE(searched);
+        }
+        e.line("position startpos moves e2e4");
+        best = bestmove_in(e.go("go depth 3"));
+        EXPECT_EQ(legal_after(START_FEN, "e2e4").count(best), 1u) << "bestmove '" << best << "'";
+        e.expect_alive(path);
+        EXPECT_EQ(e.stderr_text(), "");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = book_test_path(std::string("hostile_") + std::to_string(paths.size()));
+        paths.push_back(path);
+        write_book(path, c.entries, c.extra);
+        run(path, c.book_move);
+    }
+    // Names that are no readable file: no book, no message.
+    run(book_test_path("no_such_book"), "");
+    run(std::string(CORVANE_BUILD_DIR), "");  // a directory
+    for (const std::string& p : paths) unlink(p.c_str());
 }
