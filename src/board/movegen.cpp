@@ -310,25 +310,51 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
         }
     }
 
+    // The empty squares from which a bishop (diagonals) or a rook (files and ranks) would
+    // see the enemy king: along each ray from the king up to its first man.
+    const uint64_t occupied = b->occupied;
+    auto open_ray = [occupied](int d, int origin) {
+        const int first = ray_first(occupied, d, origin);
+        return ray_tables.mask[d][origin] & ~ray_tables.mask[d][first] & ~(occupied & (uint64_t(1) << first));
+    };
+    const int king_index = index_from_square[k];
+    uint64_t diagonal_checks = 0, straight_checks = 0;
+    for (int d = 0; d < 8; d++) {
+        if ((0xA5 >> d) & 1)
+            diagonal_checks |= open_ray(d, king_index);
+        else
+            straight_checks |= open_ray(d, king_index);
+    }
+
     pl = b->pieces[us] + 1;
     for (int from = *pl; from; from = *++pl) {
         bool candidate = false;
         for (int i = 0; i < candidate_count; i++) candidate |= candidates[i] == from;
         if (candidate) continue;
         int man = sq[from];
-        int base = index_from_square[from] << 6;
+        int origin = index_from_square[from];
+        int base = origin << 6;
         if (man & QUEEN_BITS) {
-            for (const int* d = piece_deltas[man]; *d; d++)
-                for (int t = from + *d; sq[t] == EMPTY; t += *d) {
-                    int delta = k - t + DELTA_BIAS;
-                    if ((attack_mask[delta] & man) && clear_walk(sq, t, k, move_step[delta]))
-                        add(list, base | index_from_square[t]);
-                }
-        } else {
+            const uint64_t checks =
+                ((man & BISHOP_BIT) ? diagonal_checks : 0) | ((man & ROOK_BIT) ? straight_checks : 0);
             for (const int* d = piece_deltas[man]; *d; d++) {
-                int t = from + *d;
-                if (sq[t] == EMPTY && (attack_mask[k - t + DELTA_BIAS] & man)) add(list, base | index_from_square[t]);
+                const int dir = ray_tables.direction[*d + 17];
+                uint64_t hits = open_ray(dir, origin) & checks;
+                // Nearest first: up the indices on rays 4..7, down them on rays 0..3.
+                if (dir >= 4) {
+                    for (; hits; hits &= hits - 1) add(list, base | __builtin_ctzll(hits));
+                } else {
+                    while (hits) {
+                        const int t = 63 - __builtin_clzll(hits);
+                        add(list, base | t);
+                        hits ^= uint64_t(1) << t;
+                    }
+                }
             }
+        } else {
+            // Knight steps run in ascending index order, as the bits come.
+            uint64_t hits = step_attacks.knight[origin] & step_attacks.knight[king_index] & ~occupied;
+            for (; hits; hits &= hits - 1) add(list, base | __builtin_ctzll(hits));
         }
     }
 
