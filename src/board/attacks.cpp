@@ -12,6 +12,55 @@ int king_approach_count[4][DELTA_TABLE_SIZE];
 
 namespace {
 
+constexpr RayTables make_ray_tables() {
+    constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+    RayTables t{};
+    for (int i = 0; i < 35; i++) t.direction[i] = -1;
+    for (int d = 0; d < 8; d++) {
+        const int step = steps[d];
+        t.direction[step + 17] = int8_t(d);
+        for (int i = 0; i < 64; i++) {
+            int last = i;
+            int passed = 0;
+            for (int sq = index_to_square(i) + step; square_on_board(sq); sq += step) {
+                const int j = ((sq >> 4) - 4) * 8 + (sq & 15) - 4;
+                t.mask[d][i] |= uint64_t(1) << j;
+                t.between_count[i][j] = uint8_t(passed++);
+                last = j;
+            }
+            t.stop[d][i] = uint64_t(1) << last;
+        }
+    }
+    return t;
+}
+
+constexpr StepTables make_step_attacks() {
+    constexpr int knight[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+    constexpr int king[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+    StepTables t{};
+    auto bit = [](int sq) { return uint64_t(1) << (((sq >> 4) - 4) * 8 + (sq & 15) - 4); };
+    for (int i = 0; i < 64; i++) {
+        const int from = index_to_square(i);
+        for (int k = 0; k < 8; k++) {
+            if (square_on_board(from + knight[k])) t.knight[i] |= bit(from + knight[k]);
+            if (square_on_board(from + king[k])) t.king[i] |= bit(from + king[k]);
+        }
+        for (int c = 0; c < 2; c++)
+            for (int side = -1; side <= 1; side += 2) {
+                const int to = from + (c == WHITE ? 16 : -16) + side;
+                if (square_on_board(to)) t.pawn[c][i] |= bit(to);
+            }
+    }
+    return t;
+}
+
+}  // namespace
+
+constexpr RayTables ray_tables = make_ray_tables();
+constexpr StepTables step_attacks = make_step_attacks();
+
+namespace {
+
 const int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 const int bishop_steps[4] = {-17, -15, 15, 17};
 const int rook_steps[4] = {-16, -1, 1, 16};

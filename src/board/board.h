@@ -115,6 +115,8 @@ struct Board {
     int total_count;
     int kind_count[12];
     int pawn_files[2][16];
+    uint64_t occupied;  // bit index64 of every occupied square
+    uint64_t men[2];    // the same for each colour's men
     uint8_t turn;
     int castle_rights;
     int ep_square;
@@ -212,6 +214,33 @@ extern int line_mask[35];  // indexed by step + 17
 extern int approach_kind[256];
 extern int king_approach[4][DELTA_TABLE_SIZE][4];  // offsets, 0-terminated, at most two
 extern int king_approach_count[4][DELTA_TABLE_SIZE];
+
+// Rays by direction 0..7 (steps -17, -16, -15, -1, 1, 15, 16, 17; 0..3 run to lower
+// indices) and index64, built at compile time.
+struct RayTables {
+    uint64_t mask[8][64];           // the squares along the ray
+    uint64_t stop[8][64];           // the ray's last square, or the origin for an empty ray
+    uint8_t between_count[64][64];  // squares passed from the first to the second on a ray
+    int8_t direction[35];           // by step + 17, -1 for other steps
+};
+extern const RayTables ray_tables;
+
+// By index64: the squares a knight, a king, a pawn of each colour attacks.
+struct StepTables {
+    uint64_t knight[64];
+    uint64_t king[64];
+    uint64_t pawn[2][64];
+};
+extern const StepTables step_attacks;
+
+// The nearest man (index64) seen from index64 `origin` along direction `d`; the ray's last
+// square when the ray is empty, `origin` when the ray has no squares.
+inline int ray_first(uint64_t occupied, int d, int origin) {
+    const uint64_t b = (occupied & ray_tables.mask[d][origin]) | ray_tables.stop[d][origin];
+    const int low = __builtin_ctzll(b), high = 63 - __builtin_clzll(b);
+    return d >= 4 ? low : high;
+}
+inline uint64_t square_bit(int sq) { return uint64_t(1) << index_from_square[sq]; }
 
 struct CheckInfo {
     int count;

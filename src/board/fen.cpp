@@ -135,6 +135,14 @@ void board_from_fen(Board* board, const char* fen) {
 
 void board_init_list(Board* board) {
     for (int sq = 0; sq < 256; sq++) board->list_index[sq] = -1;
+    board->occupied = board->men[WHITE] = board->men[BLACK] = 0;
+    for (int i = 0; i < 64; i++) {
+        const int man = board->squares[square_from_index[i]];
+        if (man == EMPTY) continue;
+        board->occupied |= uint64_t(1) << i;
+        if (man & WHITE_BIT) board->men[WHITE] |= uint64_t(1) << i;
+        if (man & BLACK_BIT) board->men[BLACK] |= uint64_t(1) << i;
+    }
     board->total_count = 0;
     for (int k = 0; k < 12; k++) board->kind_count[k] = 0;
     if (board->fifty < 0) board->fifty = 0;

@@ -44,6 +44,10 @@ inline void list_insert(Board* b, int* list, int& count, int at, int sq) {
 inline void slide_man(Board* b, int* list, int from, int to, int man) {
     b->squares[from] = EMPTY;
     b->squares[to] = man;
+    const uint64_t from_bit = square_bit(from), to_bit = square_bit(to);
+    b->occupied = (b->occupied & ~from_bit) | to_bit;
+    uint64_t& own = b->men[(man & BLACK_BIT) ? BLACK : WHITE];
+    own = (own & ~from_bit) | to_bit;
     int i = b->list_index[from];
     b->list_index[from] = -1;
     b->list_index[to] = i;
@@ -118,6 +122,8 @@ void make_move(Board* b, Move move, MoveUndo* u) {
         u->captured_piece = victim;
         u->captured_index = b->list_index[victim_sq];
         b->squares[victim_sq] = EMPTY;
+        b->occupied &= ~square_bit(victim_sq);
+        b->men[them] &= ~square_bit(victim_sq);
         int vk = piece_kind12[victim];
         uint64_t vkey = piece_key(vk, index_from_square[victim_sq]);
         if (victim & PAWN_BITS) {
@@ -142,6 +148,8 @@ void make_move(Board* b, Move move, MoveUndo* u) {
     if (kind == MOVE_PROMOTION) {
         u->mover_index = b->list_index[from];
         b->squares[from] = EMPTY;
+        b->occupied = (b->occupied & ~square_bit(from)) | square_bit(to);
+        b->men[us] = (b->men[us] & ~square_bit(from)) | square_bit(to);
         list_remove(b, b->pawns[us], b->pawn_count[us], from);
         b->pawn_files[us][square_column(from)] &= ~pawn_file_bit(us, from);
         uint64_t pkey = piece_key(mk, index_from_square[from]);
@@ -214,6 +222,8 @@ void unmake_move(Board* b, Move move, const MoveUndo* u) {
     }
     if (kind == MOVE_PROMOTION) {
         b->squares[to] = EMPTY;
+        b->occupied = (b->occupied & ~square_bit(to)) | square_bit(from);
+        b->men[us] = (b->men[us] & ~square_bit(to)) | square_bit(from);
         list_remove(b, b->pieces[us], b->piece_count[us], to);
         b->kind_count[piece_kind12[man]]--;
         b->material[us] -= piece_value[man];
@@ -236,6 +246,8 @@ void unmake_move(Board* b, Move move, const MoveUndo* u) {
         int sq = u->capture_at;
         int victim = u->captured_piece;
         b->squares[sq] = victim;
+        b->occupied |= square_bit(sq);
+        b->men[them] |= square_bit(sq);
         if (victim & PAWN_BITS) {
             list_insert(b, b->pawns[them], b->pawn_count[them], u->captured_index, sq);
             b->pawn_files[them][square_column(sq)] |= pawn_file_bit(them, sq);

@@ -103,31 +103,36 @@ void generate_regular(MoveList* list, const Board* b) {
 
 void generate_captures(MoveList* list, const Board* b) {
     const int* sq = b->squares;
-    int us = b->turn, them_bit = colour_bit(us ^ 1);
+    int us = b->turn;
+    const uint64_t occupied = b->occupied;
+    const uint64_t enemy = b->men[us ^ 1];
     const int* pl = b->pieces[us];
     for (int from = *pl; from; from = *++pl) {
         int man = sq[from];
-        int base = index_from_square[from] << 6;
-        const int* d = piece_deltas[man];
+        int origin = index_from_square[from];
+        int base = origin << 6;
         if (man & QUEEN_BITS) {
-            for (; *d; d++) {
-                int step = *d, t = from + step;
-                while (sq[t] == EMPTY) t += step;
-                if (sq[t] & them_bit) add(list, base | index_from_square[t]);
+            // The first man on each ray; an own man (or the origin, for an empty ray) and
+            // an empty last square are no captures.
+            for (const int* d = piece_deltas[man]; *d; d++) {
+                int first = ray_first(occupied, ray_tables.direction[*d + 17], origin);
+                if ((enemy >> first) & 1) add(list, base | first);
             }
         } else {
-            for (; *d; d++) {
-                int t = from + *d;
-                if (sq[t] & them_bit) add(list, base | index_from_square[t]);
-            }
+            // Knight and king steps run in ascending index order: so do the bits.
+            uint64_t targets =
+                ((man & KNIGHT_BIT) ? step_attacks.knight[origin] : step_attacks.king[origin]) & enemy;
+            for (; targets; targets &= targets - 1) add(list, base | __builtin_ctzll(targets));
         }
     }
     int fwd = pawn_forward[us];
     const int* pp = b->pawns[us];
     for (int from = *pp; from; from = *++pp) {
+        // Towards the lower index first, as the bits come.
+        for (uint64_t targets = step_attacks.pawn[us][index_from_square[from]] & enemy; targets;
+             targets &= targets - 1)
+            add_pawn_move(list, from, square_from_index[__builtin_ctzll(targets)]);
         int t = from + fwd;
-        if (sq[t - 1] & them_bit) add_pawn_move(list, from, t - 1);
-        if (sq[t + 1] & them_bit) add_pawn_move(list, from, t + 1);
         if (relative_row(us, from) == ROW_7 && sq[t] == EMPTY) add_promotions(list, code_of(from, t));
     }
 }

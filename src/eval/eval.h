@@ -158,6 +158,8 @@ void pst_build();
 // ---- the driver ----
 // Static score for the side to move. Writes only board->lazy_eval_margin.
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
+// Forgets the positional terms kept by position key; the weight readers call it.
+void eval_cache_clear();
 
 // ---- terms of the full evaluation (pieces, king, passed pawns, patterns,
 // draw recogniser, bitbases) ----

@@ -18,11 +18,42 @@ int clamp_score(int s) {
 
 bool light_square(int sq) { return ((square_row(sq) + square_column(sq)) & 1) != 0; }
 
+// The positional terms (pieces, king safety, passers, patterns) depend on the position and
+// the weights alone, and transpositions and re-searches evaluate the same position many
+// times: they are kept by the full position key, for the weights they were computed with.
+struct TermsEntry {
+    uint64_t key;
+    int32_t opening;
+    int32_t endgame;
+};
+constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
+TermsEntry terms_cache[TERMS_CACHE_SIZE];
+
+struct TermsWeights {
+    int activity, passers, shelter, storm, attack;
+    bool operator==(const TermsWeights&) const = default;
+};
+TermsWeights terms_weights;
+
+inline TermsWeights current_weights() {
+    return {piece_activity_weight, passed_pawn_weight, pawn_shelter_weight, pawn_storm_weight,
+            king_attack_weight};
+}
+
 }  // namespace
+
+void eval_cache_clear() {
+    for (TermsEntry& e : terms_cache) e = {0, 0, 0};
+    terms_weights = current_weights();
+}
 
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     const int draw_score = search_settings.draw_score;
     const int turn = board->turn;
+    // Start the cache loads that come later while the material facts are read.
+    __builtin_prefetch(&terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)]);
+    if (pawn_table.entries != nullptr)
+        __builtin_prefetch(&pawn_table.entries[uint32_t(board->pawn_key) & pawn_table.mask]);
 
     MaterialFacts m;
     material_probe(board, &m);
@@ -60,11 +91,21 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     if (!lazy) {
         opening += p.opening;
         endgame += p.endgame;
-        // Pieces, then king safety, then passed pawns, then patterns.
-        eval_pieces(board, &m, &p, &opening, &endgame);
-        eval_king_safety(board, &m, &opening);
-        eval_passers(board, &p, &opening, &endgame);
-        eval_patterns(board, &opening, &endgame);
+        // Weights may be set directly (the tests do): entries from others must go.
+        if (!(current_weights() == terms_weights)) eval_cache_clear();
+        TermsEntry& cached = terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)];
+        if (cached.key != board->key) {
+            int terms_opening = 0;
+            int terms_endgame = 0;
+            // Pieces, then king safety, then passed pawns, then patterns.
+            eval_pieces(board, &m, &p, &terms_opening, &terms_endgame);
+            eval_king_safety(board, &m, &terms_opening);
+            eval_passers(board, &p, &terms_opening, &terms_endgame);
+            eval_patterns(board, &terms_opening, &terms_endgame);
+            cached = {board->key, terms_opening, terms_endgame};
+        }
+        opening += cached.opening;
+        endgame += cached.endgame;
     }
 
     int s = blend(opening, endgame, phase);

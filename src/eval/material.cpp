@@ -33,6 +33,7 @@ void material_params_read() {
     // Entries computed with other parameters must never be served again.
     std::free(material_table.entries);
     material_table = {nullptr, 0, 0};
+    eval_cache_clear();
 }
 
 void material_table_init() {

@@ -70,6 +70,7 @@ void pawn_params_read() {
     // Entries scored with another weight must never be served again.
     std::free(pawn_table.entries);
     pawn_table = {nullptr, 0, 0};
+    eval_cache_clear();
 }
 
 void pawn_table_init() {

@@ -1,5 +1,7 @@
 // Piece activity: mobility, closeness to the enemy king, knight outposts, bishops
 // against own pawns on their colour, rook files and the seventh rank.
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/board.h"
@@ -45,25 +47,31 @@ constexpr int knight_outpost[64] = {
     0, 0, 0, 0,  0,  0, 0, 0,
 };
 
-// Empty squares along one ray, plus the first man when it is the enemy's.
-inline int ray_mobility(const int* squares, const uint8_t* target, int sq, int step) {
-    int t = sq + step;
-    int n = 0;
-    while (squares[t] == EMPTY) {
-        n++;
-        t += step;
-    }
-    return n + target[squares[t]];
+// By square difference + DELTA_BIAS: file distance plus rank distance.
+constexpr std::array<int8_t, DELTA_TABLE_SIZE> make_manhattan() {
+    std::array<int8_t, DELTA_TABLE_SIZE> t{};
+    for (int df = -7; df <= 7; df++)
+        for (int dr = -7; dr <= 7; dr++)
+            t[16 * dr + df + DELTA_BIAS] = int8_t((df < 0 ? -df : df) + (dr < 0 ? -dr : dr));
+    return t;
+}
+constexpr std::array<int8_t, DELTA_TABLE_SIZE> manhattan = make_manhattan();
+
+// Empty squares along one ray from index64 `from`, plus the first man when it is the
+// enemy's (an own man scores 0, as does the origin of an empty ray).
+inline int ray_mobility(const Board* b, const uint8_t* target, int from, int d) {
+    const int first = ray_first(b->occupied, d, from);
+    return ray_tables.between_count[from][first] + target[b->squares[square_from_index[first]]];
 }
 
-inline int bishop_mobility(const int* s, const uint8_t* target, int sq) {
-    return ray_mobility(s, target, sq, -17) + ray_mobility(s, target, sq, -15) +
-           ray_mobility(s, target, sq, 15) + ray_mobility(s, target, sq, 17);
+inline int bishop_mobility(const Board* b, const uint8_t* target, int from) {
+    return ray_mobility(b, target, from, 0) + ray_mobility(b, target, from, 2) +
+           ray_mobility(b, target, from, 5) + ray_mobility(b, target, from, 7);
 }
 
-inline int rook_mobility(const int* s, const uint8_t* target, int sq) {
-    return ray_mobility(s, target, sq, -16) + ray_mobility(s, target, sq, -1) +
-           ray_mobility(s, target, sq, 1) + ray_mobility(s, target, sq, 16);
+inline int rook_mobility(const Board* b, const uint8_t* target, int from) {
+    return ray_mobility(b, target, from, 1) + ray_mobility(b, target, from, 3) +
+           ray_mobility(b, target, from, 4) + ray_mobility(b, target, from, 6);
 }
 
 inline int knight_mobility(const int* s, const uint8_t* target, int sq) {
@@ -92,8 +100,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
             const int sq = b->pieces[c][i];
             const int code = b->squares[sq];
             const int col = square_column(sq);
-            const int md = std::abs(col - king_col) + std::abs(square_row(sq) - square_row(enemy_king));
-            const bool seventh = (square_row(sq) ^ rank_flip[c]) == 10 && on_seventh_target;
+            const int md = manhattan[sq - enemy_king + DELTA_BIAS];
             switch (code & 0xFC) {
             case KNIGHT_BIT: {
                 const int n = knight_mobility(b->squares, target, sq);
@@ -106,7 +113,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case BISHOP_BIT: {
-                const int n = bishop_mobility(b->squares, target, sq);
+                const int n = bishop_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.bishop[n] + 2 * (8 - md);
                 eg[c] += mobility.bishop[n] + (8 - md);
                 const int k = dark_square(sq) ? p->dark_pawns[c]
@@ -116,7 +123,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case ROOK_BIT: {
-                const int n = rook_mobility(b->squares, target, sq);
+                const int n = rook_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.rook_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.rook_endgame[n] + (8 - md);
                 if (b->pawn_files[c][col]) {
@@ -137,17 +144,17 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                             op[c] += 10;
                     }
                 }
-                if (seventh) {
+                if (on_seventh_target && (square_row(sq) ^ rank_flip[c]) == 10) {
                     op[c] += 20;
                     eg[c] += 40;
                 }
                 break;
             }
             case QUEEN_BITS: {
-                const int n = bishop_mobility(b->squares, target, sq) + rook_mobility(b->squares, target, sq);
+                const int n = bishop_mobility(b, target, index_from_square[sq]) + rook_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.queen_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
-                if (seventh) {
+                if (on_seventh_target && (square_row(sq) ^ rank_flip[c]) == 10) {
                     op[c] += 10;
                     eg[c] += 20;
                 }

@@ -40,6 +40,7 @@ void eval_weights_read() {
     attacker_units[WHITE_BISHOP] = attacker_units[BLACK_BISHOP] = 1;
     attacker_units[WHITE_ROOK] = attacker_units[BLACK_ROOK] = 2;
     attacker_units[WHITE_QUEEN] = attacker_units[BLACK_QUEEN] = 4;
+    eval_cache_clear();
 }
 
 void eval_tables_build() {

@@ -48,7 +48,11 @@ void parse_position_args(const char* line) {
         text[n] = '\0';
         Move move = n >= 4 ? move_parse(&game_board, text) : Move(0);
         if (move == 0 || !move_is_legal(&game_board, move)) {
-            // Stop here: the board keeps the position reached before this move.
+            // Stop here: the board keeps the position reached before this move. The text
+            // is echoed as printable ASCII only, since the interface reads our output as text.
+            for (int i = 0; i < n; i++)
+                if (static_cast<unsigned char>(text[i]) < 0x21 || static_cast<unsigned char>(text[i]) > 0x7e)
+                    text[i] = '?';
             send_line("info string illegal move %s", text);
             return;
         }

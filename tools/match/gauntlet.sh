@@ -44,14 +44,13 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 node - "$out" "${order[@]}" <<'EOF'
 const fs = require('fs');
 const [out, ...names] = process.argv.slice(2);
-console.log('| opponent | games | W-L-D | score | Elo diff (95%) | TC | corvane faults (illegal/crash/stall/time/quit) |');
+console.log('| opponent | games | W-L-D | score | Elo diff, 95% margin | TC | corvane faults (illegal/crash/stall/time/quit) |');
 console.log('| --- | --- | --- | --- | --- | --- | --- |');
 for (const n of names) {
   const f = `${out}/${n}.json`;
   if (!fs.existsSync(f)) { console.log(`| ${n} | failed, see ${out}/${n}.txt | | | | | |`); continue; }
   const s = JSON.parse(fs.readFileSync(f, 'utf8'));
-  const e = !Number.isFinite(s.elo) ? (s.score >= 1 ? '+inf' : s.score <= 0 ? '-inf' : 'n/a')
-    : `${s.elo >= 0 ? '+' : ''}${s.elo.toFixed(0)} ± ${Number.isFinite(s.margin) ? s.margin.toFixed(0) : 'inf'}`;
+  const e = s.elo_text;
   const c = s.faults.corvane;
   console.log(`| ${n} | ${s.games} | ${s.wins}-${s.losses}-${s.draws} | ${(100 * s.score).toFixed(1)}% | ${e} | ${s.time_control} | ${c.illegal}/${c.crash}/${c.stall}/${c.time}/${c.quit} |`);
 }

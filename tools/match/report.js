@@ -64,26 +64,31 @@ function elo(p) {
   return -400 * Math.log10(1 / p - 1);
 }
 
-// Elo difference and its 95% margin from wins, losses and draws, using the
-// spread of the per-game scores.
+// Elo difference and its 95% interval from wins, losses and draws, using the
+// spread of the per-game scores. A bound past a score of 0 or 1 is infinite,
+// and so is the margin then.
 export function elo_estimate(wins, losses, draws) {
   const n = wins + losses + draws;
-  if (n === 0) return { elo: NaN, margin: NaN, score: NaN };
+  if (n === 0) return { elo: NaN, margin: NaN, lo: NaN, hi: NaN, score: NaN };
   const p = (wins + draws / 2) / n;
   const variance = (wins * (1 - p) ** 2 + losses * (0 - p) ** 2 + draws * (0.5 - p) ** 2) / n;
   const se = Math.sqrt(variance / n);
-  const lo = Math.max(1e-9, p - 1.959964 * se);
-  const hi = Math.min(1 - 1e-9, p + 1.959964 * se);
-  let diff;
-  if (p <= 0) diff = -Infinity;
-  else if (p >= 1) diff = Infinity;
-  else diff = elo(p);
-  const margin = Number.isFinite(diff) ? (elo(hi) - elo(lo)) / 2 : NaN;
-  return { elo: diff, margin, score: p };
+  const to_elo = (q) => (q <= 0 ? -Infinity : q >= 1 ? Infinity : elo(q));
+  const lo = to_elo(p - 1.959964 * se);
+  const hi = to_elo(p + 1.959964 * se);
+  const diff = to_elo(p);
+  const margin = Number.isFinite(lo) && Number.isFinite(hi) ? (hi - lo) / 2 : Infinity;
+  return { elo: diff, margin, lo, hi, score: p };
 }
 
-export function format_elo({ elo: diff, margin }) {
+function signed(x) {
+  if (!Number.isFinite(x)) return x > 0 ? '+inf' : '-inf';
+  return `${x >= 0 ? '+' : ''}${x.toFixed(1)}`;
+}
+
+export function format_elo({ elo: diff, margin, lo, hi }) {
   if (Number.isNaN(diff)) return 'n/a';
-  if (!Number.isFinite(diff)) return diff > 0 ? '+inf' : '-inf';
-  return `${diff >= 0 ? '+' : ''}${diff.toFixed(1)} +/- ${Number.isFinite(margin) ? margin.toFixed(1) : 'inf'}`;
+  if (!Number.isFinite(diff)) return signed(diff); // a clean sweep bounds nothing
+  if (Number.isFinite(margin)) return `${signed(diff)} +/- ${margin.toFixed(1)}`;
+  return `${signed(diff)} (95% interval ${signed(lo)} to ${signed(hi)})`;
 }
