@@ -30,6 +30,9 @@ export class UciEngine {
     this.buffer = '';
     this.stderr_tail = '';
     this.id_name = null;
+    this.advertised = new Set(); // option names from "option name ... type"
+    this.pondering = false; // a "go ponder" is running
+    this.ponder_violation = null; // a bestmove sent while pondering
   }
 
   get alive() {
@@ -48,6 +51,8 @@ export class UciEngine {
     this.exited = null;
     this.buffer = '';
     this.stderr_tail = '';
+    this.pondering = false;
+    this.ponder_violation = null;
     const [program, ...args] = this.spec.cmd;
     const proc = spawn(program, args, {
       cwd: this.spec.dir || undefined,
@@ -69,9 +74,16 @@ export class UciEngine {
     await this.wait_for((line) => {
       const m = /^id\s+name\s+(.*)$/.exec(line);
       if (m) this.id_name = m[1].trim();
+      const o = /^option\s+name\s+(.*?)\s+type\s/.exec(line);
+      if (o) this.advertised.add(o[1]);
       return line === 'uciok';
     }, timeout_ms, 'uciok');
-    for (const [name, value] of this.spec.options || []) {
+    const options = [...(this.spec.options || [])];
+    // A GUI that ponders tells the engine so, where the engine has the option.
+    if (this.spec.ponder && this.advertised.has('Ponder') && !options.some(([n]) => n === 'Ponder')) {
+      options.push(['Ponder', 'true']);
+    }
+    for (const [name, value] of options) {
       this.send(value === '' ? `setoption name ${name}` : `setoption name ${name} value ${value}`);
     }
     await this.sync(timeout_ms);
@@ -104,6 +116,8 @@ export class UciEngine {
         this.waiter = null;
         clearTimeout(w.timer);
         w.resolve({ line, when });
+      } else if (!w && this.pondering && !this.ponder_violation && /^bestmove(\s|$)/.test(line)) {
+        this.ponder_violation = line;
       }
     }
   }

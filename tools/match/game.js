@@ -62,7 +62,11 @@ function parse_info(line, info) {
 }
 
 // settings: { base_ms, inc_ms, time_margin_ms, stall_margin_ms, ready_timeout_ms }
-// Returns { result, termination, ending, reason, fault: {side, kind}|null, opening_uci, played }.
+// An engine whose spec has ponder set thinks on the opponent's time: after its
+// move it gets "go ponder" on the move it expects, then "ponderhit" when that
+// move comes, else "stop" and a new search.
+// Returns { result, termination, ending, reason, fault: {side, kind}|null,
+// late_faults: [{side, kind, reason}], opening_uci, played }.
 export async function play_game(white, black, opening, settings) {
   const { chess, uci } = replay_opening(opening);
   const start = opening.fen ? `fen ${opening.fen}` : 'startpos';
@@ -70,7 +74,8 @@ export async function play_game(white, black, opening, settings) {
   const names = { w: 'White', b: 'Black' };
   const clock = { w: settings.base_ms, b: settings.base_ms };
   const inc = settings.inc_ms;
-  const played = []; // { san, comment }
+  const played = []; // { san, uci, comment }
+  const ponder = { w: null, b: null }; // the move each engine ponders on
 
   const finish = (result, termination, ending, reason, fault = null) => ({
     result,
@@ -78,73 +83,136 @@ export async function play_game(white, black, opening, settings) {
     ending,
     reason,
     fault,
+    late_faults: [],
     opening_uci: uci,
     played,
   });
   const loss_of = (side) => (side === 'w' ? '0-1' : '1-0');
+  const gone = (side, e, what) => (e.kind === 'crash'
+    ? finish(loss_of(side), 'abandoned', 'crash', `${names[side]}'s engine crashed${what}: ${e.message}`,
+      { side, kind: 'crash' })
+    : finish(loss_of(side), 'stalled connection', 'stall', `${names[side]}'s engine stalled${what}: ${e.message}`,
+      { side, kind: 'stall' }));
+  const position = (moves) => (moves.length ? `position ${start} moves ${moves.join(' ')}` : `position ${start}`);
+  const clocks = () => `wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))}` +
+    ` winc ${inc} binc ${inc}`;
+  const is_bestmove = (line) => /^bestmove(\s|$)/.test(line);
 
-  for (const side of ['w', 'b']) {
-    try {
-      await engines[side].new_game(settings.ready_timeout_ms);
-    } catch (e) {
-      if (!(e instanceof EngineGone)) throw e;
-      return finish(loss_of(side), e.kind === 'crash' ? 'abandoned' : 'stalled connection', e.kind,
-        `${names[side]}'s engine ${e.kind === 'crash' ? 'crashed' : 'stalled'} before the game: ${e.message}`,
-        { side, kind: e.kind });
-    }
-  }
-
-  for (;;) {
-    const side = chess.turn();
-    const eng = engines[side];
-    const name = names[side];
-    const history = uci.concat(played.map((p) => p.uci));
-    eng.send(history.length ? `position ${start} moves ${history.join(' ')}` : `position ${start}`);
-    const go = `go wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))}` +
-      ` winc ${inc} binc ${inc}`;
-    const info = {};
-    let answer;
-    eng.send(go);
-    const t0 = performance.now();
-    try {
-      answer = await eng.wait_for((line) => {
-        if (line.startsWith('info ')) parse_info(line, info);
-        return /^bestmove(\s|$)/.test(line);
-      }, clock[side] + settings.stall_margin_ms, 'bestmove');
-    } catch (e) {
-      if (!(e instanceof EngineGone)) throw e;
-      if (e.kind === 'crash') {
-        return finish(loss_of(side), 'abandoned', 'crash', `${name}'s engine crashed: ${e.message}`, { side, kind: 'crash' });
+  async function run() {
+    for (const side of ['w', 'b']) {
+      try {
+        await engines[side].new_game(settings.ready_timeout_ms);
+      } catch (e) {
+        if (!(e instanceof EngineGone)) throw e;
+        return gone(side, e, ' before the game');
       }
-      return finish(loss_of(side), 'stalled connection', 'stall',
-        `${name}'s engine stalled: no bestmove within ${Math.round(clock[side])} ms + ${settings.stall_margin_ms} ms`,
-        { side, kind: 'stall' });
     }
-    const used = answer.when - t0;
-    if (used > clock[side] + settings.time_margin_ms) {
-      return finish(loss_of(side), 'time forfeit', 'time loss',
-        `${name} loses on time: used ${Math.round(used)} ms of ${Math.round(clock[side])} ms`,
-        { side, kind: 'time' });
-    }
-    const token = answer.line.split(/\s+/)[1] ?? '';
-    if (!UCI_MOVE.test(token)) {
-      return finish(loss_of(side), 'rules infraction', 'malformed move', `${name} sends a malformed move: "${answer.line}"`,
-        { side, kind: 'illegal' });
-    }
-    const legal = chess.moves({ verbose: true }).find((m) => m.lan === token);
-    if (!legal) {
-      return finish(loss_of(side), 'rules infraction', 'illegal move',
-        `${name} makes an illegal move: ${token} in ${chess.fen()}`, { side, kind: 'illegal' });
-    }
-    clock[side] = clock[side] - used + inc;
-    const m = chess.move(legal);
-    const score = describe_score(info);
-    played.push({ san: m.san, uci: m.lan, comment: `${score ? score + ' ' : ''}${(used / 1000).toFixed(3)}s` });
 
-    if (chess.isCheckmate()) return finish(side === 'w' ? '1-0' : '0-1', 'normal', 'checkmate', `${name} mates`);
-    if (chess.isStalemate()) return finish('1/2-1/2', 'normal', 'stalemate', 'Draw by stalemate');
-    if (chess.isInsufficientMaterial()) return finish('1/2-1/2', 'normal', 'insufficient material', 'Draw by insufficient material');
-    if (chess.isThreefoldRepetition()) return finish('1/2-1/2', 'normal', '3-fold repetition', 'Draw by 3-fold repetition');
-    if (chess.isDrawByFiftyMoves()) return finish('1/2-1/2', 'normal', 'fifty-move rule', 'Draw by fifty-move rule');
+    for (;;) {
+      const side = chess.turn();
+      const eng = engines[side];
+      const name = names[side];
+      const history = uci.concat(played.map((p) => p.uci));
+      const info = {};
+      const wait_move = () => eng.wait_for((line) => {
+        if (line.startsWith('info ')) parse_info(line, info);
+        return is_bestmove(line);
+      }, clock[side] + settings.stall_margin_ms, 'bestmove');
+      let answer;
+      let t0;
+      try {
+        const expected = ponder[side];
+        ponder[side] = null;
+        if (expected !== null) {
+          eng.pondering = false;
+          if (eng.ponder_violation) {
+            return finish(loss_of(side), 'rules infraction', 'illegal move',
+              `${name} sends a bestmove while pondering: "${eng.ponder_violation}"`, { side, kind: 'illegal' });
+          }
+        }
+        if (expected !== null && expected === history[history.length - 1]) {
+          eng.send('ponderhit');
+          t0 = performance.now();
+          answer = await wait_move();
+        } else {
+          if (expected !== null) {
+            eng.send('stop');
+            try {
+              await eng.wait_for(is_bestmove, settings.stall_margin_ms, 'bestmove after stop');
+            } catch (e) {
+              if (!(e instanceof EngineGone)) throw e;
+              return gone(side, e, ' when told to stop pondering');
+            }
+          }
+          eng.send(position(history));
+          eng.send(`go ${clocks()}`);
+          t0 = performance.now();
+          answer = await wait_move();
+        }
+      } catch (e) {
+        if (!(e instanceof EngineGone)) throw e;
+        if (e.kind === 'crash') return gone(side, e, '');
+        return finish(loss_of(side), 'stalled connection', 'stall',
+          `${name}'s engine stalled: no bestmove within ${Math.round(clock[side])} ms + ${settings.stall_margin_ms} ms`,
+          { side, kind: 'stall' });
+      }
+      const used = answer.when - t0;
+      if (used > clock[side] + settings.time_margin_ms) {
+        return finish(loss_of(side), 'time forfeit', 'time loss',
+          `${name} loses on time: used ${Math.round(used)} ms of ${Math.round(clock[side])} ms`,
+          { side, kind: 'time' });
+      }
+      const words = answer.line.split(/\s+/);
+      const token = words[1] ?? '';
+      if (!UCI_MOVE.test(token)) {
+        return finish(loss_of(side), 'rules infraction', 'malformed move',
+          `${name} sends a malformed move: "${answer.line}"`, { side, kind: 'illegal' });
+      }
+      const legal = chess.moves({ verbose: true }).find((m) => m.lan === token);
+      if (!legal) {
+        return finish(loss_of(side), 'rules infraction', 'illegal move',
+          `${name} makes an illegal move: ${token} in ${chess.fen()}`, { side, kind: 'illegal' });
+      }
+      clock[side] = clock[side] - used + inc;
+      const m = chess.move(legal);
+      const score = describe_score(info);
+      played.push({ san: m.san, uci: m.lan, comment: `${score ? score + ' ' : ''}${(used / 1000).toFixed(3)}s` });
+
+      if (chess.isCheckmate()) return finish(side === 'w' ? '1-0' : '0-1', 'normal', 'checkmate', `${name} mates`);
+      if (chess.isStalemate()) return finish('1/2-1/2', 'normal', 'stalemate', 'Draw by stalemate');
+      if (chess.isInsufficientMaterial()) {
+        return finish('1/2-1/2', 'normal', 'insufficient material', 'Draw by insufficient material');
+      }
+      if (chess.isThreefoldRepetition()) return finish('1/2-1/2', 'normal', '3-fold repetition', 'Draw by 3-fold repetition');
+      if (chess.isDrawByFiftyMoves()) return finish('1/2-1/2', 'normal', 'fifty-move rule', 'Draw by fifty-move rule');
+
+      // Ponder only on a move that is legal in the position after ours.
+      if (eng.spec.ponder && words[2] === 'ponder' && words[3] &&
+          chess.moves({ verbose: true }).some((x) => x.lan === words[3])) {
+        eng.send(position(history.concat([m.lan, words[3]])));
+        eng.send(`go ponder ${clocks()}`);
+        eng.pondering = true;
+        eng.ponder_violation = null;
+        ponder[side] = words[3];
+      }
+    }
   }
+
+  const game = await run();
+  // An engine still pondering when the game ends is stopped, as a GUI does;
+  // one that does not answer is at fault even though the game is decided.
+  for (const side of ['w', 'b']) {
+    const eng = engines[side];
+    if (ponder[side] === null || !eng.alive) continue;
+    eng.pondering = false;
+    eng.send('stop');
+    try {
+      await eng.wait_for(is_bestmove, settings.stall_margin_ms, 'bestmove after stop');
+    } catch (e) {
+      if (!(e instanceof EngineGone)) throw e;
+      game.late_faults.push({ side, kind: e.kind,
+        reason: `${names[side]}'s engine ${e.kind === 'crash' ? 'crashed' : 'stalled'} when told to stop pondering after the game: ${e.message}` });
+    }
+  }
+  return game;
 }

@@ -13,6 +13,8 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 const USAGE = `usage: node match.js -engine cmd=PROGRAM [arg=ARG]... [name=NAME] [dir=DIR] [option.NAME=VALUE]...
                      -engine ... [settings]
   cmd=...              the engine's command line (split on blanks; arg= adds one word as it is)
+  ponder=true          let it ponder: "go ponder" on its expected reply, then "ponderhit" or "stop"
+                       (also sends "setoption name Ponder value true" when it has that option)
   option.NAME=VALUE    sent as "setoption name NAME value VALUE" after uciok
 settings:
   -games N             games to play (default 2); each opening is played with both colours
@@ -28,7 +30,8 @@ settings:
   -require-clean NAME  exit with status 1 if that engine (name, or 1/2) made an illegal move,
                        crashed, stalled, lost on time or did not exit cleanly on quit;
                        may be given twice
-  -event TEXT          the PGN Event tag`;
+  -event TEXT          the PGN Event tag
+  -ponder              both engines ponder`;
 
 function die(msg) {
   console.error(`match: ${msg}`);
@@ -52,6 +55,7 @@ function parse_args(argv) {
     json: null,
     require_clean: [],
     event: 'Corvane match',
+    ponder: false,
   };
   const num = (v, what, min = 0) => {
     const n = Number(v);
@@ -77,6 +81,7 @@ function parse_args(argv) {
           else if (k === 'arg') spec.cmd.push(v);
           else if (k === 'name') spec.name = v;
           else if (k === 'dir') spec.dir = v;
+          else if (k === 'ponder') spec.ponder = v === '' || v === '1' || v === 'true';
           else if (k.startsWith('option.')) spec.options.push([k.slice(7), v]);
           else die(`unknown engine setting: ${k}`);
         }
@@ -105,11 +110,13 @@ function parse_args(argv) {
       case '-json': cfg.json = val(); break;
       case '-require-clean': cfg.require_clean.push(val()); break;
       case '-event': cfg.event = val(); break;
+      case '-ponder': cfg.ponder = true; break;
       case '-help': case '--help': case '-h': console.log(USAGE); process.exit(0); break;
       default: die(`unknown argument: ${a}\n${USAGE}`);
     }
   }
   if (cfg.engines.length !== 2) die(`need exactly two -engine settings\n${USAGE}`);
+  if (cfg.ponder) cfg.engines.forEach((s) => { s.ponder = true; });
   return cfg;
 }
 
@@ -219,12 +226,15 @@ async function main() {
       if (!game) game = await play_game(engines[white], engines[black], opening, settings);
 
       // An engine that crashed or stalled is replaced for the next game.
-      if (game.fault && (game.fault.kind === 'crash' || game.fault.kind === 'stall')) {
-        const k = game.fault.side === 'w' ? white : black;
+      const broken = [...(game.fault ? [game.fault] : []), ...(game.late_faults || [])]
+        .filter((f) => f.kind === 'crash' || f.kind === 'stall');
+      for (const f of broken) {
+        const k = f.side === 'w' ? white : black;
         const tail = engines[k].stderr_tail.trim();
         if (tail) game.reason += ` (stderr: ${tail.split('\n').slice(-3).join(' | ')})`;
         await engines[k].kill();
       }
+      for (const f of game.late_faults || []) game.reason += `; ${f.reason}`;
       record(g, opening, white, game);
     }
     me.game = null;
@@ -242,9 +252,8 @@ async function main() {
     if (first_score === 1) stats.wins++;
     else if (first_score === 0) stats.losses++;
     else stats.draws++;
-    if (game.fault) {
-      const k = game.fault.side === 'w' ? white : black;
-      stats.faults[k][game.fault.kind]++;
+    for (const f of [...(game.fault ? [game.fault] : []), ...(game.late_faults || [])]) {
+      stats.faults[f.side === 'w' ? white : black][f.kind]++;
     }
     stats.endings[game.ending] = (stats.endings[game.ending] || 0) + 1;
 

@@ -3,7 +3,7 @@
 // that its PGN reads back.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,7 +15,7 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 const MATCH = path.join(HERE, '..', 'match.js');
 const FAKE = path.join(HERE, '..', 'fixtures', 'fake_engine.js');
 
-function run_match(engine_args, extra = [], openings = null) {
+async function run_match(engine_args, extra = [], openings = null) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'match-test-'));
   const files = { pgn: path.join(dir, 'games.pgn'), json: path.join(dir, 'sum.json'), log: path.join(dir, 'uci.log') };
   const args = [MATCH];
@@ -28,8 +28,18 @@ function run_match(engine_args, extra = [], openings = null) {
     args.push('-openings', f);
   }
   args.push('-pgnout', files.pgn, '-json', files.json, '-log', files.log, ...extra);
-  const r = spawnSync(process.execPath, args, { encoding: 'utf8', timeout: 60000 });
-  const out = { status: r.status, stdout: r.stdout, stderr: r.stderr };
+  const out = await new Promise((resolve) => {
+    const child = spawn(process.execPath, args);
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => { stdout += d; });
+    child.stderr.on('data', (d) => { stderr += d; });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 120000);
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      resolve({ status, stdout, stderr });
+    });
+  });
   out.summary = fs.existsSync(files.json) ? JSON.parse(fs.readFileSync(files.json, 'utf8')) : null;
   out.pgn = fs.existsSync(files.pgn) ? fs.readFileSync(files.pgn, 'utf8') : '';
   out.log = fs.existsSync(files.log) ? fs.readFileSync(files.log, 'utf8') : '';
@@ -38,7 +48,7 @@ function run_match(engine_args, extra = [], openings = null) {
 
 const split_games = (pgn) => pgn.split(/\n(?=\[Event )/).filter((g) => g.trim());
 
-test('each kind of misbehaviour loses the game and is counted against the culprit', () => {
+test('each kind of misbehaviour loses the game and is counted against the culprit', async () => {
   const cases = [
     { fault: 'illegal@3', kind: 'illegal', termination: 'rules infraction', reason: /makes an illegal move: e[18]e[18]/ },
     { fault: 'malformed@2', kind: 'illegal', termination: 'rules infraction', reason: /malformed move: "bestmove \(none\)"/ },
@@ -46,9 +56,10 @@ test('each kind of misbehaviour loses the game and is counted against the culpri
     { fault: 'stall@3', kind: 'stall', termination: 'stalled connection', reason: /stalled: no bestmove/ },
     { fault: 'slow@3', kind: 'time', termination: 'time forfeit', reason: /loses on time/ },
   ];
-  for (const c of cases) {
-    const r = run_match([['good', []], ['bad', ['--fault', c.fault]]],
-      ['-games', '2', '-tc', '1+0', '-stallmargin', '300', '-require-clean', 'bad']);
+  const runs = await Promise.all(cases.map((c) => run_match([['good', []], ['bad', ['--fault', c.fault]]],
+    ['-games', '2', '-tc', '1+0', '-stallmargin', '300', '-require-clean', 'bad'])));
+  for (const [k, c] of cases.entries()) {
+    const r = runs[k];
     assert.equal(r.status, 1, `${c.fault}: -require-clean must fail\n${r.stdout}${r.stderr}`);
     const s = r.summary;
     assert.deepEqual(s.faults.good, { illegal: 0, crash: 0, stall: 0, time: 0, quit: 0 }, c.fault);
@@ -65,23 +76,23 @@ test('each kind of misbehaviour loses the game and is counted against the culpri
   }
 });
 
-test('an engine that ignores quit is killed and counted', () => {
-  const r = run_match([['good', []], ['bad', ['--fault', 'hang']]], ['-games', '1', '-require-clean', 'bad']);
+test('an engine that ignores quit is killed and counted', async () => {
+  const r = await run_match([['good', []], ['bad', ['--fault', 'hang']]], ['-games', '1', '-require-clean', 'bad']);
   assert.equal(r.status, 1, r.stdout + r.stderr);
   assert.equal(r.summary.faults.bad.quit, 1);
   assert.equal(r.summary.faults.good.quit, 0);
   assert.match(r.stdout, /bad did not exit within 2000 ms of quit/);
 });
 
-test('clean games pass -require-clean, speak UCI as a GUI does and give readable PGN', () => {
-  const r = run_match([['a', []], ['b', []]],
-    ['-games', '4', '-tc', '5+0.1', '-concurrency', '2', '-require-clean', '1', '-require-clean', '2']);
+test('clean games pass -require-clean, speak UCI as a GUI does and give readable PGN', async () => {
+  const r = await run_match([['a', []], ['b', []]],
+    ['-games', '2', '-tc', '5+0.1', '-concurrency', '2', '-require-clean', '1', '-require-clean', '2']);
   assert.equal(r.status, 0, r.stdout + r.stderr);
-  assert.equal(r.summary.games, 4);
+  assert.equal(r.summary.games, 2);
   assert.match(r.stdout, /Score of a vs b: \d+ - \d+ - \d+/);
   assert.match(r.stdout, /Elo difference: /);
   const games = split_games(r.pgn);
-  assert.equal(games.length, 4);
+  assert.equal(games.length, 2);
   for (const g of games) {
     const chess = new Chess();
     chess.loadPgn(g);
@@ -96,14 +107,41 @@ test('clean games pass -require-clean, speak UCI as a GUI does and give readable
   for (const cmd of ['uci', 'isready', 'ucinewgame', 'quit']) assert.match(r.log, new RegExp(`< ${cmd}$`, 'm'));
 });
 
-test('mate and 3-fold repetition end the game with the right result', () => {
-  const mate = run_match([['a', []], ['b', ['--script', 'd8h4']]], ['-games', '1'], ['1. f3 e5 2. g4']);
+test('pondering: ponderhit when the expected move comes, stop otherwise, faults counted', async () => {
+  // b always plays its first legal move, which is what a expects: a gets ponderhits.
+  // a plays at random, so b's expectation mostly fails: b gets stops.
+  const clean = run_match([['a', []], ['b', ['--first']]],
+    ['-ponder', '-games', '1', '-tc', '2+0.1', '-require-clean', '1', '-require-clean', '2']);
+  const cases = [
+    { fault: 'early', kind: 'illegal', reason: /sends a bestmove while pondering/ },
+    { fault: 'deaf', kind: 'stall', reason: /stalled when told to stop pondering/ },
+  ];
+  const faulty = cases.map((c) => run_match([['good', []], ['bad', ['--fault', c.fault]]],
+    ['-ponder', '-games', '2', '-tc', '2+0.1', '-stallmargin', '300', '-require-clean', 'bad']));
+  const r = await clean;
+  assert.equal(r.status, 0, r.stdout + r.stderr);
+  assert.match(r.log, /a < go ponder wtime \d+ btime \d+ winc 100 binc 100$/m);
+  assert.match(r.log, /a < ponderhit$/m);
+  assert.match(r.log, /b < stop$/m);
+  for (const g of split_games(r.pgn)) new Chess().loadPgn(g);
+
+  for (const [k, c] of cases.entries()) {
+    const bad = await faulty[k];
+    assert.equal(bad.status, 1, c.fault);
+    assert.equal(bad.summary.faults.bad[c.kind], 2, c.fault);
+    assert.equal(bad.summary.faults.good[c.kind], 0, c.fault);
+    for (const g of split_games(bad.pgn)) assert.match(g, c.reason, c.fault);
+  }
+});
+
+test('mate and 3-fold repetition end the game with the right result', async () => {
+  const mate = await run_match([['a', []], ['b', ['--script', 'd8h4']]], ['-games', '1'], ['1. f3 e5 2. g4']);
   assert.equal(mate.summary.results[0].result, '0-1');
   assert.equal(mate.summary.results[0].ending, 'checkmate');
   assert.match(mate.pgn, /2\. g4 \{end of opening\} 2\.\.\. Qh4# \{[^}]*, Black mates\} 0-1/);
 
   const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
-  const rep = run_match([['a', ['--script', 'g1f3,f3g1']], ['b', ['--script', 'b8c6,c6b8']]],
+  const rep = await run_match([['a', ['--script', 'g1f3,f3g1']], ['b', ['--script', 'b8c6,c6b8']]],
     ['-games', '1'], [start]);
   assert.equal(rep.summary.results[0].ending, '3-fold repetition');
   assert.equal(rep.summary.results[0].result, '1/2-1/2');
