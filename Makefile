@@ -2,12 +2,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-slow windows clean
+.PHONY: all deps deps-test build run test test-slow windows clean
 
 all: build
 
 deps:
-	@bash tools/install-deps.sh
+	@bash tools/install-deps.sh build
+
+deps-test:
+	@bash tools/install-deps.sh test
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -16,8 +19,8 @@ build: deps
 run: build
 	@$(BUILD)/corvane_x64
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -L fast
+test: deps-test build
+	cd $(BUILD) && ctest --output-on-failure
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
 	FUZZ_BUILD=$(abspath $(BUILD))/fuzz JOBS=$(JOBS) bash tools/fuzz-check.sh

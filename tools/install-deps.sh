@@ -1,7 +1,9 @@
 #!/bin/bash
-# Installs what the build and the tests need on a fresh Debian machine (as root),
-# or says what to install when not root.
+# Installs what the build (and, with "test", the tests) need on a fresh Debian machine
+# (as root), or says what to install when not root.
+#   tools/install-deps.sh [build|test]
 set -e
+mode=${1:-build}
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
@@ -9,10 +11,12 @@ command -v make >/dev/null || need+=(make)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 # The 32-bit deliverables.
 echo 'int main() {}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null || need+=(g++-multilib)
-# The fuzz targets: clang with libFuzzer.
-command -v clang++ >/dev/null || need+=(clang)
-ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-  need+=(libclang-rt-14-dev)
+if [ "$mode" = test ]; then
+  # The fuzz targets: clang with libFuzzer.
+  command -v clang++ >/dev/null || need+=(clang)
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+    need+=(libclang-rt-14-dev)
+fi
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "installing: ${need[*]}"
