@@ -101,40 +101,92 @@ void generate_regular(MoveList* list, const Board* b) {
     }
 }
 
+namespace {
+
+// Writes captures with the count in a register; the list's count is set once at the end.
+struct CaptureSink {
+    uint16_t* moves;
+    int count;
+    void add(int code) {
+        if (count < MAX_MOVES) moves[count++] = uint16_t(code);
+    }
+};
+
+// The first man on the ray: an own man (or the origin, for an empty ray) and an empty last
+// square are no captures.
+template <int D>
+inline void ray_capture(CaptureSink& out, uint64_t occupied, uint64_t enemy, int origin, int base) {
+    const int first = ray_first(occupied, D, origin);
+    if ((enemy >> first) & 1) out.add(base | first);
+}
+
+}  // namespace
+
 void generate_captures(MoveList* list, const Board* b) {
     const int* sq = b->squares;
     int us = b->turn;
     const uint64_t occupied = b->occupied;
     const uint64_t enemy = b->men[us ^ 1];
+    CaptureSink out{list->moves, list->count};
     const int* pl = b->pieces[us];
     for (int from = *pl; from; from = *++pl) {
         int man = sq[from];
         int origin = index_from_square[from];
         int base = origin << 6;
-        if (man & QUEEN_BITS) {
-            // The first man on each ray; an own man (or the origin, for an empty ray) and
-            // an empty last square are no captures.
-            for (const int* d = piece_deltas[man]; *d; d++) {
-                int first = ray_first(occupied, ray_tables.direction[*d + 17], origin);
-                if ((enemy >> first) & 1) add(list, base | first);
-            }
+        // Directions in the order of the pieces' step lists.
+        if ((man & QUEEN_BITS) == QUEEN_BITS) {
+            ray_capture<0>(out, occupied, enemy, origin, base);
+            ray_capture<1>(out, occupied, enemy, origin, base);
+            ray_capture<2>(out, occupied, enemy, origin, base);
+            ray_capture<3>(out, occupied, enemy, origin, base);
+            ray_capture<4>(out, occupied, enemy, origin, base);
+            ray_capture<5>(out, occupied, enemy, origin, base);
+            ray_capture<6>(out, occupied, enemy, origin, base);
+            ray_capture<7>(out, occupied, enemy, origin, base);
+        } else if (man & BISHOP_BIT) {
+            ray_capture<0>(out, occupied, enemy, origin, base);
+            ray_capture<2>(out, occupied, enemy, origin, base);
+            ray_capture<5>(out, occupied, enemy, origin, base);
+            ray_capture<7>(out, occupied, enemy, origin, base);
+        } else if (man & ROOK_BIT) {
+            ray_capture<1>(out, occupied, enemy, origin, base);
+            ray_capture<3>(out, occupied, enemy, origin, base);
+            ray_capture<4>(out, occupied, enemy, origin, base);
+            ray_capture<6>(out, occupied, enemy, origin, base);
         } else {
             // Knight and king steps run in ascending index order: so do the bits.
             uint64_t targets =
                 ((man & KNIGHT_BIT) ? step_attacks.knight[origin] : step_attacks.king[origin]) & enemy;
-            for (; targets; targets &= targets - 1) add(list, base | __builtin_ctzll(targets));
+            for (; targets; targets &= targets - 1) out.add(base | __builtin_ctzll(targets));
         }
     }
     int fwd = pawn_forward[us];
     const int* pp = b->pawns[us];
     for (int from = *pp; from; from = *++pp) {
+        int origin = index_from_square[from];
+        int base = origin << 6;
         // Towards the lower index first, as the bits come.
-        for (uint64_t targets = step_attacks.pawn[us][index_from_square[from]] & enemy; targets;
-             targets &= targets - 1)
-            add_pawn_move(list, from, square_from_index[__builtin_ctzll(targets)]);
+        for (uint64_t targets = step_attacks.pawn[us][origin] & enemy; targets; targets &= targets - 1) {
+            int to = __builtin_ctzll(targets);
+            if (promotion_rank[square_from_index[to]]) {
+                out.add(base | to | MOVE_PROMOTE_QUEEN);
+                out.add(base | to | MOVE_PROMOTE_KNIGHT);
+                out.add(base | to | MOVE_PROMOTE_ROOK);
+                out.add(base | to | MOVE_PROMOTE_BISHOP);
+            } else {
+                out.add(base | to);
+            }
+        }
         int t = from + fwd;
-        if (relative_row(us, from) == ROW_7 && sq[t] == EMPTY) add_promotions(list, code_of(from, t));
+        if (relative_row(us, from) == ROW_7 && sq[t] == EMPTY) {
+            int code = base | index_from_square[t];
+            out.add(code | MOVE_PROMOTE_QUEEN);
+            out.add(code | MOVE_PROMOTE_KNIGHT);
+            out.add(code | MOVE_PROMOTE_ROOK);
+            out.add(code | MOVE_PROMOTE_BISHOP);
+        }
     }
+    list->count = out.count;
 }
 
 void generate_quiet(MoveList* list, const Board* b) {
@@ -258,25 +310,51 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
         }
     }
 
+    // The empty squares from which a bishop (diagonals) or a rook (files and ranks) would
+    // see the enemy king: along each ray from the king up to its first man.
+    const uint64_t occupied = b->occupied;
+    auto open_ray = [occupied](int d, int origin) {
+        const int first = ray_first(occupied, d, origin);
+        return ray_tables.mask[d][origin] & ~ray_tables.mask[d][first] & ~(occupied & (uint64_t(1) << first));
+    };
+    const int king_index = index_from_square[k];
+    uint64_t diagonal_checks = 0, straight_checks = 0;
+    for (int d = 0; d < 8; d++) {
+        if ((0xA5 >> d) & 1)
+            diagonal_checks |= open_ray(d, king_index);
+        else
+            straight_checks |= open_ray(d, king_index);
+    }
+
     pl = b->pieces[us] + 1;
     for (int from = *pl; from; from = *++pl) {
         bool candidate = false;
         for (int i = 0; i < candidate_count; i++) candidate |= candidates[i] == from;
         if (candidate) continue;
         int man = sq[from];
-        int base = index_from_square[from] << 6;
+        int origin = index_from_square[from];
+        int base = origin << 6;
         if (man & QUEEN_BITS) {
-            for (const int* d = piece_deltas[man]; *d; d++)
-                for (int t = from + *d; sq[t] == EMPTY; t += *d) {
-                    int delta = k - t + DELTA_BIAS;
-                    if ((attack_mask[delta] & man) && clear_walk(sq, t, k, move_step[delta]))
-                        add(list, base | index_from_square[t]);
-                }
-        } else {
+            const uint64_t checks =
+                ((man & BISHOP_BIT) ? diagonal_checks : 0) | ((man & ROOK_BIT) ? straight_checks : 0);
             for (const int* d = piece_deltas[man]; *d; d++) {
-                int t = from + *d;
-                if (sq[t] == EMPTY && (attack_mask[k - t + DELTA_BIAS] & man)) add(list, base | index_from_square[t]);
+                const int dir = ray_tables.direction[*d + 17];
+                uint64_t hits = open_ray(dir, origin) & checks;
+                // Nearest first: up the indices on rays 4..7, down them on rays 0..3.
+                if (dir >= 4) {
+                    for (; hits; hits &= hits - 1) add(list, base | __builtin_ctzll(hits));
+                } else {
+                    while (hits) {
+                        const int t = 63 - __builtin_clzll(hits);
+                        add(list, base | t);
+                        hits ^= uint64_t(1) << t;
+                    }
+                }
             }
+        } else {
+            // Knight steps run in ascending index order, as the bits come.
+            uint64_t hits = step_attacks.knight[origin] & step_attacks.knight[king_index] & ~occupied;
+            for (; hits; hits &= hits - 1) add(list, base | __builtin_ctzll(hits));
         }
     }
 

@@ -102,10 +102,10 @@ int king_attack_penalty(const Board* b, int c) {
             if (!square_on_board(target)) continue;
             if (kind != 0) {
                 // A slider needs a free path; the target square itself may be occupied.
+                // Seen from the target, the slider is then the first man on the way back.
                 const int step = line_step[offsets[j] + DELTA_BIAS];
-                int t = sq + step;
-                while (t != target && b->squares[t] == EMPTY) t += step;
-                if (t != target) continue;
+                const int back = ray_tables.direction[17 - step];
+                if (ray_first(b->occupied, back, index_from_square[target]) != index_from_square[sq]) continue;
             }
             attackers++;
             units += attacker_units[code];

@@ -129,6 +129,16 @@ void search_start() {
         ordering_tables_reset();
         search_settings_read();
         root_moves_order(&st.root_moves, &st.board);
+        // The first ordered move stands in as the move to play until the first line
+        // reports, so that "stop" and the clock are obeyed at once even where the first
+        // iteration runs for minutes (positions crowded with queens).
+        if (st.root_moves.count > 0) {
+            MultiPvSlot& slot = st.pv_slots[0];
+            slot.best_move = st.root_moves.moves[0];
+            slot.pv[0] = Move(slot.best_move);
+            slot.pv[1] = 0;
+            search_progress.abort_allowed = true;
+        }
         tt_always_replace = st.board.piece_count[WHITE] < 3 && st.board.piece_count[BLACK] < 3;
         iterate();
     } catch (const SearchAbandon&) {

@@ -102,10 +102,6 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 }
                 slot.pv[n + 1] = 0;
                 pv_report();
-                // A move to play is known from here on: "stop" and the clock need not wait
-                // for the whole first iteration, which can run for minutes in positions
-                // crowded with queens.
-                if (st.multipv_index == 0) progress.abort_allowed = true;
             }
             best = v;
             if (v > alpha) {

@@ -2,12 +2,17 @@
 // the same depth, principal-variation and best-move lines for the same searches.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "book/book_file.h"
 #include "engine_process.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -82,6 +87,53 @@ TEST(Flavours, AllBuildsSearchAlike) {
                       << (first < reference.size() ? reference[first] : "(end)") << "\n  " << flavour
                       << ": " << (first < lines.size() ? lines[first] : "(end)");
     }
+#endif
+}
+
+TEST(Flavours, AllBuildsReadTheBookAlike) {
+#ifndef CORVANE_X86_32_BUILT
+    GTEST_SKIP() << "the 32-bit flavours are not built (CORVANE_X86_32=OFF)";
+#else
+    // One playable entry per position (the others weigh 0), so the choice is certain;
+    // keys with the top bit set and a book past a few entries test the 64-bit reading.
+    shell_tables_init();
+    struct Case {
+        const char* fen;
+        const char* entry;
+        int promotion;
+        const char* bestmove;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", 0, "bestmove g1f3"},
+        {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", "e8a8", 0, "bestmove e8c8"},
+        {"8/4P1k1/8/8/8/8/8/4K3 w - - 0 1", "e7e8", 2, "bestmove e7e8b"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "e5d6", 0, "bestmove e5d6"},
+    };
+    std::vector<TestBookEntry> entries;
+    for (const Case& c : cases) {
+        Board board;
+        board_from_fen(&board, c.fen);
+        entries.push_back({board.key, book_code(c.entry, c.promotion), 7});
+        entries.push_back({board.key, book_code("a1a2"), 0});
+    }
+    for (uint64_t k = 1; k <= 40; k++) entries.push_back({k * 0x0400000000000001ULL, book_code("a2a3"), 1});
+    std::sort(entries.begin(), entries.end(),
+              [](const TestBookEntry& a, const TestBookEntry& b) { return a.key < b.key; });
+    std::string path = book_test_path("flavours");
+    write_book(path, entries);
+
+    const std::string dir = CORVANE_BUILD_DIR;
+    for (const std::string& binary : {std::string(CORVANE_ENGINE), dir + "/corvane", dir + "/corvane_mmx",
+                                     dir + "/corvane_sse2"}) {
+        EngineProcess engine(binary);
+        engine.line("setoption name BookFile value " + path);
+        for (const Case& c : cases) {
+            engine.line(std::string("position fen ") + c.fen);
+            engine.line("go depth 10");
+            std::vector<std::string> lines = engine.read_until("bestmove");
+            EXPECT_EQ(lines.empty() ? "(none)" : lines.back(), c.bestmove) << binary << " " << c.fen;
+        }
+    }
+    unlink(path.c_str());
 #endif
 }
 

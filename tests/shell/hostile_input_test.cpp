@@ -155,6 +155,10 @@ TEST(HostileInput, ExtremePositionsAreSearched) {
          0, false},
         {"18 queens open, black", "1Qq3qk/4Q1pp/Q4q2/q1qQ4/4q3/1q2Q3/PPqQQ3/KQ1q2Q1 b - - 0 1", "",
          "go wtime 1000 btime 1000", 0, false},
+        // Thirty men, ten of them white bishops: the first move alone takes the quiescence
+        // search half a minute at depth 1, so the clock must not wait for it.
+        {"crowded board", "q1rB1B1q/n2Bbn2/1QnBBn2/N2n1K1n/n3R2B/P1q1R1B1/2Bk1B2/3Bq1rn w - - 0 1", "",
+         "go movetime 300", 2, false},
         // A long legal game: 12000 plies of knight shuffles, then a pawn move.
         {"12001 plies", START_FEN, repeat(shuffle, 3000) + " e2e4", "go depth 5", 0, false},
     };
@@ -183,7 +187,9 @@ TEST(HostileInput, ExtremePositionsAreSearched) {
             }
         }
         EXPECT_EQ(warnings, c.warnings);
-        EXPECT_GT(scores, 0);
+        if (starts_with(c.go, "go depth")) {
+            EXPECT_GT(scores, 0);
+        }
         e.expect_alive(c.name);
     }
 }
