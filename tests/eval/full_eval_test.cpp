@@ -42,6 +42,26 @@ TEST(FullEvaluation, ColourSwapSymmetryWithOddWeights) {
     expect_colour_swap_symmetry(term_positions, 2, 40, 4242);
 }
 
+// The terms of a position are kept by its key: a second evaluation, and one after the
+// weights were set directly, must give what a fresh computation gives.
+TEST(FullEvaluation, KeptTermsFollowTheWeights) {
+    eval_test_init();
+    DrawScore contempt(0);
+    auto board = board_of(term_positions[0]);
+    eval_cache_clear();
+    const int fresh = full_eval(board.get());
+    EXPECT_EQ(full_eval(board.get()), fresh);
+    {
+        WeightOverride activity(piece_activity_weight, 0);
+        WeightOverride attack(king_attack_weight, 0);
+        const int changed = full_eval(board.get());
+        eval_cache_clear();
+        EXPECT_EQ(changed, full_eval(board.get()));
+        EXPECT_NE(changed, fresh);
+    }
+    EXPECT_EQ(full_eval(board.get()), fresh);
+}
+
 TEST(FullEvaluation, DrawRecogniserLowersTheMultipliers) {
     eval_test_init();
     DrawScore contempt(0);

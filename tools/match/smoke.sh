@@ -1,14 +1,16 @@
 #!/bin/bash
 # Game smoke test: a few fast games of the engine against stockfish at its
-# weakest. Fails on any illegal move, crash, stall or time loss by the engine;
-# the score is not judged. Installs what it needs on Debian when run as root.
+# weakest, some with the engine pondering. Fails on any illegal move, crash,
+# stall or time loss by the engine, or a bad exit on quit; the score is not
+# judged. Installs what it needs on Debian when run as root.
 #   tools/match/smoke.sh [ENGINE]      (default: build/corvane_x64)
-# SMOKE_GAMES, SMOKE_TC and SMOKE_CONCURRENCY change the match.
+# SMOKE_GAMES, SMOKE_PONDER_GAMES, SMOKE_TC and SMOKE_CONCURRENCY change the matches.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 engine=${1:-$root/build/corvane_x64}
 games=${SMOKE_GAMES:-4}
+ponder_games=${SMOKE_PONDER_GAMES:-2}
 tc=${SMOKE_TC:-2+0.05}
 concurrency=${SMOKE_CONCURRENCY:-2}
 stockfish=/usr/games/stockfish
@@ -46,21 +48,24 @@ node --test test/ >test.out 2>&1 || { cat test.out; fail "the match runner's own
 rm -f test.out
 
 out=$(mktemp -d)
-set +e
-node match.js \
-  -engine "cmd=$engine" name=corvane \
-  -engine "cmd=$stockfish" name=stockfish-1350 option.UCI_LimitStrength=true option.UCI_Elo=1350 \
-  -games "$games" -tc "$tc" -concurrency "$concurrency" \
-  -pgnout "$out/smoke.pgn" -log "$out/uci.log" -event "Corvane smoke test" \
-  -require-clean corvane
-status=$?
-set -e
-if [ $status -ne 0 ]; then
+# Plain games, then games in which the engine ponders as under a GUI with pondering on.
+play() { # name, games, extra engine settings...
+  local name=$1 n=$2
+  shift 2
+  [ "$n" -gt 0 ] || return 0
+  node match.js \
+    -engine "cmd=$engine" name=corvane "$@" \
+    -engine "cmd=$stockfish" name=stockfish-1350 option.UCI_LimitStrength=true option.UCI_Elo=1350 \
+    -games "$n" -tc "$tc" -concurrency "$concurrency" \
+    -pgnout "$out/$name.pgn" -log "$out/$name.log" -event "Corvane smoke test" \
+    -require-clean corvane && return 0
   echo "--- games ---"
-  cat "$out/smoke.pgn"
+  cat "$out/$name.pgn"
   echo "--- last UCI traffic ---"
-  tail -n 60 "$out/uci.log"
-  fail "the engine misbehaved (games in $out)"
-fi
+  tail -n 60 "$out/$name.log"
+  fail "the engine misbehaved (games and UCI log in $out)"
+}
+play plain "$games"
+play ponder "$ponder_games" ponder=true
 rm -rf "$out"
 echo "smoke: passed"

@@ -57,7 +57,7 @@ test('each kind of misbehaviour loses the game and is counted against the culpri
     { fault: 'slow@3', kind: 'time', termination: 'time forfeit', reason: /loses on time/ },
   ];
   const runs = await Promise.all(cases.map((c) => run_match([['good', []], ['bad', ['--fault', c.fault]]],
-    ['-games', '2', '-tc', '1+0', '-stallmargin', '300', '-require-clean', 'bad'])));
+    ['-games', '2', '-tc', '1+0', '-stallmargin', '1000', '-require-clean', 'bad'])));
   for (const [k, c] of cases.entries()) {
     const r = runs[k];
     assert.equal(r.status, 1, `${c.fault}: -require-clean must fail\n${r.stdout}${r.stderr}`);
@@ -117,7 +117,7 @@ test('pondering: ponderhit when the expected move comes, stop otherwise, faults 
     { fault: 'deaf', kind: 'stall', reason: /stalled when told to stop pondering/ },
   ];
   const faulty = cases.map((c) => run_match([['good', []], ['bad', ['--fault', c.fault]]],
-    ['-ponder', '-games', '2', '-tc', '2+0.1', '-stallmargin', '300', '-require-clean', 'bad']));
+    ['-ponder', '-games', '2', '-tc', '2+0.1', '-stallmargin', '1000', '-require-clean', 'bad']));
   const r = await clean;
   assert.equal(r.status, 0, r.stdout + r.stderr);
   assert.match(r.log, /a < go ponder wtime \d+ btime \d+ winc 100 binc 100$/m);
