@@ -1,6 +1,8 @@
 // The book reader and the weighted choice, called directly on book files the tests write.
 #include <gtest/gtest.h>
 
+#include "board/board_test_util.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,15 +22,7 @@ const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 struct BookTest : ::testing::Test {
     std::vector<std::string> files;
 
-    static void SetUpTestSuite() {
-        board_tables_init();
-        piece_tables_init();
-        piece_value_init();
-        distance_table_init();
-        attack_tables_init();
-        castle_masks_init();
-        castle_keys_init();
-    }
+    static void SetUpTestSuite() { board_test_tables(); }
     void SetUp() override { close_book(); }
     void TearDown() override {
         close_book();

@@ -7,12 +7,7 @@ void search_test_setup() {
     if (!started) {
         shell_tables_init();
         // The evaluation's part of the first-time initialisation (without opening a book).
-        pawn_params_read();
-        pawn_table_init();
-        material_params_read();
-        material_table_init();
-        pst_build();
-        eval_weights_read();
+        eval_tables_build();
         started = true;
     }
     if (trans_table.entries == nullptr) {
