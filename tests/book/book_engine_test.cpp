@@ -1,8 +1,6 @@
 // The book through the engine: book files the tests write, set with "BookFile".
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -15,20 +13,8 @@ namespace {
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-struct BookEngineTest : ::testing::Test {
-    std::vector<std::string> files;
-
+struct BookEngineTest : BookFileTest {
     static void SetUpTestSuite() { shell_tables_init(); }
-    void TearDown() override {
-        for (const std::string& f : files) unlink(f.c_str());
-    }
-    std::string make_book(const std::string& name, const std::vector<TestBookEntry>& entries,
-                          const std::string& extra = "") {
-        std::string path = book_test_path(name);
-        write_book(path, entries, extra);
-        files.push_back(path);
-        return path;
-    }
     static uint64_t key_of(const char* fen) {
         Board board;
         board_from_fen(&board, fen);
