@@ -20,11 +20,6 @@ struct BookEngineTest : BookFileTest {
         board_from_fen(&board, fen);
         return board.key;
     }
-    static bool has_line(const std::vector<std::string>& lines, const std::string& prefix) {
-        for (const std::string& l : lines)
-            if (l.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
     static std::string last(const std::vector<std::string>& lines) {
         return lines.empty() ? "(no output)" : lines.back();
     }
@@ -41,7 +36,7 @@ TEST_F(BookEngineTest, BookMoveIsPlayedAtOnceWithItsInfoLine) {
     std::vector<std::string> lines = engine.read_until("bestmove");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "bestmove e2e4");
-    EXPECT_FALSE(has_line(lines, "info depth 2")) << "searched instead of playing the book move";
+    EXPECT_FALSE(any_starts_with(lines, "info depth 2")) << "searched instead of playing the book move";
     int book_lines = 0;
     for (const std::string& l : lines) {
         if (l.rfind("info multipv 1 depth 1 ", 0) == 0) {
@@ -76,7 +71,7 @@ TEST_F(BookEngineTest, WithoutABookMoveTheEngineSearchesSilently) {
         engine.line("go depth 3");
         std::vector<std::string> lines = engine.read_until("bestmove");
         ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(has_line(lines, "info depth 3")) << last(lines);
+        EXPECT_TRUE(any_starts_with(lines, "info depth 3")) << last(lines);
         engine.close_input();
         EXPECT_EQ(engine.wait_exit(), 0);
         EXPECT_EQ(engine.stderr_text(), "");
@@ -124,7 +119,7 @@ TEST_F(BookEngineTest, CastlingAndPromotionEntriesArePlayed) {
         engine.line("go depth 12");
         std::vector<std::string> lines = engine.read_until("bestmove");
         EXPECT_EQ(last(lines), c.bestmove);
-        EXPECT_FALSE(has_line(lines, "info depth 2"));
+        EXPECT_FALSE(any_starts_with(lines, "info depth 2"));
     }
 }
 
@@ -182,9 +177,9 @@ TEST_F(BookEngineTest, OwnBookIsReadAtTheFirstInitialisationAndAtEverySearch) {
             ASSERT_FALSE(lines.empty());
             if (s.book) {
                 EXPECT_EQ(lines.back(), "bestmove a2a3");
-                EXPECT_FALSE(has_line(lines, "info depth 2"));
+                EXPECT_FALSE(any_starts_with(lines, "info depth 2"));
             } else {
-                EXPECT_TRUE(has_line(lines, "info depth 3")) << last(lines);
+                EXPECT_TRUE(any_starts_with(lines, "info depth 3")) << last(lines);
             }
         }
     }
