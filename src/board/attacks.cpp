@@ -158,15 +158,8 @@ bool square_attacked(const Board* board, int square, int colour) {
     int behind = square - pawn_forward[colour];
     if (sq[behind + 1] == pawn || sq[behind - 1] == pawn) return true;
     const int* list = board->pieces[colour];
-    for (int from = *list; from; from = *++list) {
-        int delta = square - from + DELTA_BIAS;
-        int man = sq[from];
-        if (!(attack_mask[delta] & man)) continue;
-        int step = move_step[delta];
-        int t = from + step;
-        while (t != square && sq[t] == EMPTY) t += step;
-        if (t == square) return true;
-    }
+    for (int from = *list; from; from = *++list)
+        if (piece_reaches(sq, from, square)) return true;
     return false;
 }
 

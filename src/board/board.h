@@ -242,6 +242,16 @@ inline int ray_first(uint64_t occupied, int d, int origin) {
 }
 inline uint64_t square_bit(int sq) { return uint64_t(1) << index_from_square[sq]; }
 
+// Can the man on `from` (not a pawn) reach `to` by its movement rules, over empty squares?
+inline bool piece_reaches(const int* sq, int from, int to) {
+    const int delta = to - from + DELTA_BIAS;
+    if (!(attack_mask[delta] & sq[from])) return false;
+    const int step = move_step[delta];
+    int t = from + step;
+    while (t != to && sq[t] == EMPTY) t += step;
+    return t == to;
+}
+
 struct CheckInfo {
     int count;
     int squares[3];  // checkers, 0-terminated

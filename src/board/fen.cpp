@@ -28,16 +28,8 @@ int attacker_count(const Board* board, int square, int colour) {
     int behind = square - pawn_forward[colour];
     if (board->squares[behind + 1] == pawn) count++;
     if (board->squares[behind - 1] == pawn) count++;
-    for (int i = 0; i < board->piece_count[colour]; i++) {
-        int from = board->pieces[colour][i];
-        int man = board->squares[from];
-        int delta = square - from + DELTA_BIAS;
-        if (!(attack_mask[delta] & man)) continue;
-        int step = move_step[delta];
-        int t = from + step;
-        while (t != square && board->squares[t] == EMPTY) t += step;
-        if (t == square) count++;
-    }
+    for (int i = 0; i < board->piece_count[colour]; i++)
+        if (piece_reaches(board->squares, board->pieces[colour][i], square)) count++;
     return count;
 }
 

@@ -28,19 +28,6 @@ inline void add_pawn_move(MoveList* list, int from, int to) {
 inline int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
 constexpr int ROW_2 = 5, ROW_4 = 7, ROW_7 = 10;
 
-// True when the walk from `from` by `step` reaches `to` over empty squares.
-inline bool clear_walk(const int* sq, int from, int to, int step) {
-    int t = from + step;
-    while (t != to && sq[t] == EMPTY) t += step;
-    return t == to;
-}
-
-// Can the man on `from` (not a pawn) move to `to` by its movement rules?
-inline bool piece_reaches(const int* sq, int from, int to) {
-    int delta = to - from + DELTA_BIAS;
-    return (attack_mask[delta] & sq[from]) && clear_walk(sq, from, to, move_step[delta]);
-}
-
 // En passant can uncover the own king along the captured pawn's lines: test the position
 // after the capture without changing the board.
 bool ep_exposes_king(const Board* b, int from, int to) {
