@@ -72,6 +72,10 @@ enum : int {
     KIND_WP = 0, KIND_BP, KIND_WN, KIND_BN, KIND_WB, KIND_BB,
     KIND_WR, KIND_BR, KIND_WQ, KIND_BQ, KIND_WK, KIND_BK,
 };
+constexpr int piece_of_kind12[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_KNIGHT,
+                                     WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
+                                     WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
+constexpr char piece_letters[13] = "PpNnBbRrQqKk";  // by kind12
 
 extern int piece_kind12[256];          // -1 for any other code
 extern int piece_type6[256];           // pawn 0 ... king 5; -1 for any other code

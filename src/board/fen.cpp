@@ -7,18 +7,13 @@
 
 namespace {
 
-const char fen_letters[] = "PpNnBbRrQqKk";
-const int fen_codes[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_KNIGHT,
-                           WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
-                           WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
-
 [[noreturn]] void bad_fen(int pos) { fatal_error("board_from_fen(): bad FEN (pos=%d)\n", pos); }
 [[noreturn]] void illegal_position() { fatal_error("board_init_list(): illegal position\n"); }
 
 int fen_code(char c) {
     if (c == 0) return 0;
-    const char* p = strchr(fen_letters, c);
-    return p ? fen_codes[p - fen_letters] : 0;
+    const char* p = strchr(piece_letters, c);
+    return p ? piece_of_kind12[p - piece_letters] : 0;
 }
 
 // Men of `colour` that attack `square`, without the bound of the check record.
