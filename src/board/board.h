@@ -77,6 +77,12 @@ constexpr int piece_of_kind12[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, B
                                      WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
 constexpr char piece_letters[13] = "PpNnBbRrQqKk";  // by kind12
 
+// Step lists in the frame, each ended by 0; the king steps as the queen does.
+constexpr int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
+constexpr int bishop_steps[5] = {-17, -15, 15, 17, 0};
+constexpr int rook_steps[5] = {-16, -1, 1, 16, 0};
+constexpr int queen_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
+
 extern int piece_kind12[256];          // -1 for any other code
 extern int piece_type6[256];           // pawn 0 ... king 5; -1 for any other code
 extern const int* piece_deltas[256];   // 0-terminated step lists (an empty list for pawns / empty)

@@ -20,10 +20,6 @@ PieceSquareTable piece_square_table;
 
 namespace {
 const int no_steps[1] = {0};
-const int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
-const int bishop_steps[5] = {-17, -15, 15, 17, 0};
-const int rook_steps[5] = {-16, -1, 1, 16, 0};
-const int queen_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
 }  // namespace
 
 void board_tables_init() {
