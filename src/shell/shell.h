@@ -13,7 +13,7 @@ void send_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void* my_malloc(size_t size);
 bool my_file_read_line(FILE* stream, char* buffer, int size);
 
-// How the specified ends of the process leave: normally they end it; harnesses
+// How the normal and fatal ends of the process leave: normally they end it; harnesses
 // (fuzzers) may turn them into an exception of this type instead.
 struct EngineExit {
     int status;
