@@ -273,6 +273,10 @@ void attack_tables_init();
 bool square_attacked(const Board* board, int square, int colour);
 int board_checkers(const Board* board, CheckInfo* info);
 bool piece_is_pinned(const Board* board, int square);
+// The side to move's men (not `king` itself) that stand alone between a slider of
+// `slider_colour` and `king`: pinned men, or men whose move may uncover a check.
+// Writes at most 16 squares to `out` and returns their number.
+int board_line_blockers(const Board* board, int slider_colour, int king, int* out);
 
 // ---------------------------------------------------------------------------
 // Move generation (pseudo-legal unless stated).
