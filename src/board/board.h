@@ -91,6 +91,10 @@ constexpr int pawn_of_colour[2] = {5, 10};
 constexpr int pawn_forward[2] = {16, -16};
 constexpr int rank_flip[2] = {0, 15};
 constexpr int colour_bit(int colour) { return colour + 1; }
+// The frame row as the colour sees it: its first rank is row 4, its last row 11.
+constexpr int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
+// 0 for the squares of a1's colour (dark), 1 for the others.
+constexpr int square_colour(int sq) { return (square_column(sq) + square_row(sq)) & 1; }
 
 // ---------------------------------------------------------------------------
 // Piece-square table: filled by the evaluation, all zero until then; the board keeps
@@ -216,6 +220,7 @@ char piece_letter(int piece);
 constexpr int DELTA_BIAS = 119;
 constexpr int DELTA_TABLE_SIZE = 239;
 extern int king_distance[DELTA_TABLE_SIZE];
+inline int square_distance(int from, int to) { return king_distance[to - from + DELTA_BIAS]; }
 extern int line_step[DELTA_TABLE_SIZE];
 extern int move_step[DELTA_TABLE_SIZE];
 extern int attack_mask[DELTA_TABLE_SIZE];

@@ -24,7 +24,7 @@ bool move_is_pseudo_legal(const Board* b, Move move) {
         int fwd = pawn_forward[us];
         if (sq[to] == EMPTY) {
             if (delta == fwd) return true;
-            return delta == 2 * fwd && (square_row(from) ^ rank_flip[us]) == 5 && sq[from + fwd] == EMPTY;
+            return delta == 2 * fwd && relative_row(us, from) == 5 && sq[from + fwd] == EMPTY;
         }
         return delta == fwd - 1 || delta == fwd + 1;
     }

@@ -25,7 +25,6 @@ inline void add_pawn_move(MoveList* list, int from, int to) {
         add(list, code_of(from, to));
 }
 
-inline int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
 constexpr int ROW_2 = 5, ROW_4 = 7, ROW_7 = 10;
 
 // En passant can uncover the own king along the captured pawn's lines: test the position
