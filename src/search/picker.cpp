@@ -47,9 +47,14 @@ inline void list_set_single(MoveList* list, int move) {
     }
 }
 
-void score_captures(MoveList* list, const Board* board) {
+// Captures, promotions and en passant in MVV/LVA order.
+void captures_sorted(MoveList* list, Board* board) {
+    list->count = 0;
+    generate_captures(list, board);
+    if (board->ep_square) generate_en_passant(list, board, board->ep_square);
     for (int i = 0; i < list->count; i++)
         list->values[i] = int16_t(capture_order_value(list->moves[i], board));
+    movelist_sort(list);
 }
 
 // Fills the picker's list for the next stage; false when the sequence has ended.
@@ -66,11 +71,7 @@ bool next_stage(MovePicker* p) {
             p->stage = PICK_TT_MOVE;
             return true;
         case GEN_CAPTURES:
-            list->count = 0;
-            generate_captures(list, board);
-            if (board->ep_square) generate_en_passant(list, board, board->ep_square);
-            score_captures(list, board);
-            movelist_sort(list);
+            captures_sorted(list, board);
             p->bad_captures.count = 0;
             p->stage = PICK_GOOD_CAPTURES;
             return true;
@@ -111,11 +112,7 @@ bool next_stage(MovePicker* p) {
             return true;
         }
         case GEN_Q_CAPTURES:
-            list->count = 0;
-            generate_captures(list, board);
-            if (board->ep_square) generate_en_passant(list, board, board->ep_square);
-            score_captures(list, board);
-            movelist_sort(list);
+            captures_sorted(list, board);
             p->stage = PICK_Q_CAPTURES;
             return true;
         case GEN_Q_CHECKS:
