@@ -377,8 +377,9 @@ inline void search_count_node(int ply) {
 }
 
 int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type);
-int search_verify(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int tt_move,
-                  int* best_move);
+// Null-move verification: a plain search of the node, with the checks its caller found.
+int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
+                  int tt_move, int* best_move);
 bool side_is_endgame(const Board* board);
 
 int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv);
