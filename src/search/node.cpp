@@ -4,13 +4,6 @@
 
 namespace {
 
-inline void ply_info_clear(int ply) {
-    PlyInfo& info = ply_info[ply];
-    info.current_move = 0;
-    info.best_move = 0;
-    info.reduced = 0;
-}
-
 inline int min_int(int a, int b) { return a < b ? a : b; }
 
 }  // namespace

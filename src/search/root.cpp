@@ -24,7 +24,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
     SearchProgress& progress = search_progress;
 
     progress.nodes += 1;
-    ply_info[0] = PlyInfo{};
+    ply_info_clear(0);
     progress.poll_countdown -= 1;  // the root counts but never polls
 
     if (st.multipv_index == 0)
