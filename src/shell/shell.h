@@ -13,8 +13,8 @@ void send_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void* my_malloc(size_t size);
 bool my_file_read_line(FILE* stream, char* buffer, int size);
 
-// Every end of the process goes through shell_exit: normally it ends the process;
-// harnesses (fuzzers) may set shell_exit_throws to get an exception of this type instead.
+// How the normal and fatal ends of the process leave: normally they end it; harnesses
+// (fuzzers) may turn them into an exception of this type instead.
 struct EngineExit {
     int status;
 };

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         board_from_fen(&board, text.c_str());
     } catch (const EngineExit&) {
-        return 0;  // rejected text: the specified end
+        return 0;  // rejected text: the engine would end here
     }
     fuzz_check_board(&board);
     MoveList list;

@@ -19,10 +19,10 @@ export function split_command(text) {
 }
 
 export class UciEngine {
-  // spec: { name, cmd: [program, ...args], options: [[name, value]], dir }
+  // setup: { name, cmd: [program, ...args], options: [[name, value]], dir }
   // log: function(text) or null, gets every line sent and received.
-  constructor(spec, log) {
-    this.spec = spec;
+  constructor(setup, log) {
+    this.setup = setup;
     this.log = log;
     this.proc = null;
     this.exited = null;
@@ -53,9 +53,9 @@ export class UciEngine {
     this.stderr_tail = '';
     this.pondering = false;
     this.ponder_violation = null;
-    const [program, ...args] = this.spec.cmd;
+    const [program, ...args] = this.setup.cmd;
     const proc = spawn(program, args, {
-      cwd: this.spec.dir || undefined,
+      cwd: this.setup.dir || undefined,
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     this.proc = proc;
@@ -78,9 +78,9 @@ export class UciEngine {
       if (o) this.advertised.add(o[1]);
       return line === 'uciok';
     }, timeout_ms, 'uciok');
-    const options = [...(this.spec.options || [])];
+    const options = [...(this.setup.options || [])];
     // A GUI that ponders tells the engine so, where the engine has the option.
-    if (this.spec.ponder && this.advertised.has('Ponder') && !options.some(([n]) => n === 'Ponder')) {
+    if (this.setup.ponder && this.advertised.has('Ponder') && !options.some(([n]) => n === 'Ponder')) {
       options.push(['Ponder', 'true']);
     }
     for (const [name, value] of options) {
@@ -100,7 +100,7 @@ export class UciEngine {
   }
 
   send(line) {
-    if (this.log) this.log(`${this.spec.name} < ${line}`);
+    if (this.log) this.log(`${this.setup.name} < ${line}`);
     if (this.alive && this.proc.stdin.writable) this.proc.stdin.write(line + '\n');
   }
 
@@ -110,7 +110,7 @@ export class UciEngine {
     while ((nl = this.buffer.indexOf('\n')) >= 0) {
       const line = this.buffer.slice(0, nl).replace(/\r$/, '').trim();
       this.buffer = this.buffer.slice(nl + 1);
-      if (this.log) this.log(`${this.spec.name} > ${line}`);
+      if (this.log) this.log(`${this.setup.name} > ${line}`);
       const w = this.waiter;
       if (w && w.match(line, when)) {
         this.waiter = null;
@@ -125,7 +125,7 @@ export class UciEngine {
   on_exit(info) {
     if (this.exited) return;
     this.exited = info;
-    if (this.log) this.log(`${this.spec.name} exited: ${this.describe_exit()}`);
+    if (this.log) this.log(`${this.setup.name} exited: ${this.describe_exit()}`);
     const w = this.waiter;
     if (w) {
       this.waiter = null;

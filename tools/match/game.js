@@ -62,7 +62,7 @@ function parse_info(line, info) {
 }
 
 // settings: { base_ms, inc_ms, time_margin_ms, stall_margin_ms, ready_timeout_ms }
-// An engine whose spec has ponder set thinks on the opponent's time: after its
+// An engine set up with ponder thinks on the opponent's time: after its
 // move it gets "go ponder" on the move it expects, then "ponderhit" when that
 // move comes, else "stop" and a new search.
 // Returns { result, termination, ending, reason, fault: {side, kind}|null,
@@ -187,7 +187,7 @@ export async function play_game(white, black, opening, settings) {
       if (chess.isDrawByFiftyMoves()) return finish('1/2-1/2', 'normal', 'fifty-move rule', 'Draw by fifty-move rule');
 
       // Ponder only on a move that is legal in the position after ours.
-      if (eng.spec.ponder && words[2] === 'ponder' && words[3] &&
+      if (eng.setup.ponder && words[2] === 'ponder' && words[3] &&
           chess.moves({ verbose: true }).some((x) => x.lan === words[3])) {
         eng.send(position(history.concat([m.lan, words[3]])));
         eng.send(`go ponder ${clocks()}`);

@@ -30,8 +30,8 @@ pids=()
 for name in "${order[@]}"; do
   [ -n "${opp[$name]:-}" ] || { echo "gauntlet: unknown opponent $name" >&2; exit 2; }
   # shellcheck disable=SC2206
-  spec=(${opp[$name]})
-  cmd=(node "$here/match.js" -engine "cmd=$engine" name=corvane -engine "${spec[@]}" "name=$name"
+  setup=(${opp[$name]})
+  cmd=(node "$here/match.js" -engine "cmd=$engine" name=corvane -engine "${setup[@]}" "name=$name"
        -games "$games" -tc "$tc" -concurrency "$conc" -event "Corvane gauntlet"
        -pgnout "$out/$name.pgn" -json "$out/$name.json" -log "$out/$name.log")
   printf '%q ' "${cmd[@]}" >"$out/$name.cmd"

@@ -70,23 +70,23 @@ function parse_args(argv) {
     };
     switch (a) {
       case '-engine': {
-        const spec = { name: null, cmd: [], options: [], dir: null };
+        const setup = { name: null, cmd: [], options: [], dir: null };
         while (i + 1 < argv.length && !argv[i + 1].startsWith('-')) {
           const kv = argv[++i];
           const eq = kv.indexOf('=');
           if (eq < 0) die(`engine setting without "=": ${kv}`);
           const k = kv.slice(0, eq);
           const v = kv.slice(eq + 1);
-          if (k === 'cmd') spec.cmd.push(...split_command(v));
-          else if (k === 'arg') spec.cmd.push(v);
-          else if (k === 'name') spec.name = v;
-          else if (k === 'dir') spec.dir = v;
-          else if (k === 'ponder') spec.ponder = v === '' || v === '1' || v === 'true';
-          else if (k.startsWith('option.')) spec.options.push([k.slice(7), v]);
+          if (k === 'cmd') setup.cmd.push(...split_command(v));
+          else if (k === 'arg') setup.cmd.push(v);
+          else if (k === 'name') setup.name = v;
+          else if (k === 'dir') setup.dir = v;
+          else if (k === 'ponder') setup.ponder = v === '' || v === '1' || v === 'true';
+          else if (k.startsWith('option.')) setup.options.push([k.slice(7), v]);
           else die(`unknown engine setting: ${k}`);
         }
-        if (spec.cmd.length === 0) die('an -engine needs cmd=');
-        cfg.engines.push(spec);
+        if (setup.cmd.length === 0) die('an -engine needs cmd=');
+        cfg.engines.push(setup);
         break;
       }
       case '-games': cfg.games = num(val(), a, 1); break;
@@ -192,7 +192,7 @@ async function main() {
       return null;
     } catch (e) {
       if (!(e instanceof EngineGone)) throw e;
-      if (eng.exited && eng.exited.error) die(`cannot start ${eng.spec.name}: ${eng.exited.error}`);
+      if (eng.exited && eng.exited.error) die(`cannot start ${eng.setup.name}: ${eng.exited.error}`);
       await eng.kill();
       return e;
     }
