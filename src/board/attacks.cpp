@@ -13,11 +13,10 @@ int king_approach_count[4][DELTA_TABLE_SIZE];
 namespace {
 
 constexpr RayTables make_ray_tables() {
-    constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
     RayTables t{};
     for (int i = 0; i < 35; i++) t.direction[i] = -1;
     for (int d = 0; d < 8; d++) {
-        const int step = steps[d];
+        const int step = queen_steps[d];
         t.direction[step + 17] = int8_t(d);
         for (int i = 0; i < 64; i++) {
             int last = i;
@@ -35,15 +34,13 @@ constexpr RayTables make_ray_tables() {
 }
 
 constexpr StepTables make_step_attacks() {
-    constexpr int knight[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-    constexpr int king[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
     StepTables t{};
     auto bit = [](int sq) { return uint64_t(1) << (((sq >> 4) - 4) * 8 + (sq & 15) - 4); };
     for (int i = 0; i < 64; i++) {
         const int from = index_to_square(i);
         for (int k = 0; k < 8; k++) {
-            if (square_on_board(from + knight[k])) t.knight[i] |= bit(from + knight[k]);
-            if (square_on_board(from + king[k])) t.king[i] |= bit(from + king[k]);
+            if (square_on_board(from + knight_steps[k])) t.knight[i] |= bit(from + knight_steps[k]);
+            if (square_on_board(from + queen_steps[k])) t.king[i] |= bit(from + queen_steps[k]);
         }
         for (int c = 0; c < 2; c++)
             for (int side = -1; side <= 1; side += 2) {
@@ -61,11 +58,6 @@ constexpr StepTables step_attacks = make_step_attacks();
 
 namespace {
 
-const int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-const int bishop_steps[4] = {-17, -15, 15, 17};
-const int rook_steps[4] = {-16, -1, 1, 16};
-const int queen_steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-
 void approach_offer(int kind, int delta, int offset) {
     int* list = king_approach[kind][delta + DELTA_BIAS];
     int& count = king_approach_count[kind][delta + DELTA_BIAS];
@@ -74,9 +66,9 @@ void approach_offer(int kind, int delta, int offset) {
     if (count < 2) list[count++] = offset;
 }
 
-void approach_slider(int kind, const int* steps, int step_count, int king, int piece) {
-    for (int i = 0; i < step_count; i++) {
-        for (int t = piece + steps[i]; square_on_board(t); t += steps[i]) {
+void approach_slider(int kind, const int* steps, int king, int piece) {
+    for (; *steps; steps++) {
+        for (int t = piece + *steps; square_on_board(t); t += *steps) {
             if (king_distance[king - t + DELTA_BIAS] == 1) {
                 approach_offer(kind, king - piece, t - piece);
                 break;
@@ -103,25 +95,28 @@ void attack_tables_init() {
     attack_mask[-15 + DELTA_BIAS] |= BLACK_PAWN_BIT;
     attack_mask[15 + DELTA_BIAS] |= WHITE_PAWN_BIT;
     attack_mask[17 + DELTA_BIAS] |= WHITE_PAWN_BIT;
-    for (int d : knight_steps) {
+    for (const int* n = knight_steps; *n; n++) {
+        const int d = *n;
         move_step[d + DELTA_BIAS] = d;
         attack_mask[d + DELTA_BIAS] |= KNIGHT_BIT;
     }
-    for (int s : bishop_steps) {
+    for (const int* b = bishop_steps; *b; b++) {
+        const int s = *b;
         line_mask[s + 17] |= BISHOP_BIT;
         for (int k = 1; k <= 7; k++) {
             line_step[k * s + DELTA_BIAS] = move_step[k * s + DELTA_BIAS] = s;
             attack_mask[k * s + DELTA_BIAS] |= BISHOP_BIT;
         }
     }
-    for (int s : rook_steps) {
+    for (const int* r = rook_steps; *r; r++) {
+        const int s = *r;
         line_mask[s + 17] |= ROOK_BIT;
         for (int k = 1; k <= 7; k++) {
             line_step[k * s + DELTA_BIAS] = move_step[k * s + DELTA_BIAS] = s;
             attack_mask[k * s + DELTA_BIAS] |= ROOK_BIT;
         }
     }
-    for (int s : queen_steps) attack_mask[s + DELTA_BIAS] |= KING_BIT;
+    for (const int* q = queen_steps; *q; q++) attack_mask[*q + DELTA_BIAS] |= KING_BIT;
 
     for (int code = 0; code < 256; code++) approach_kind[code] = -1;
     for (int colour = 0; colour < 2; colour++) {
@@ -139,14 +134,14 @@ void attack_tables_init() {
         if (!square_on_board(king)) continue;
         for (int piece = 0; piece < 256; piece++) {
             if (!square_on_board(piece)) continue;
-            for (int n : knight_steps) {
-                int t = piece + n;
+            for (const int* n = knight_steps; *n; n++) {
+                int t = piece + *n;
                 if (square_on_board(t) && king_distance[king - t + DELTA_BIAS] == 1)
-                    approach_offer(0, king - piece, n);
+                    approach_offer(0, king - piece, *n);
             }
-            approach_slider(1, bishop_steps, 4, king, piece);
-            approach_slider(2, rook_steps, 4, king, piece);
-            approach_slider(3, queen_steps, 8, king, piece);
+            approach_slider(1, bishop_steps, king, piece);
+            approach_slider(2, rook_steps, king, piece);
+            approach_slider(3, queen_steps, king, piece);
         }
     }
     // The lists were zero-filled, so each already ends with 0 after its last offset.
@@ -158,15 +153,8 @@ bool square_attacked(const Board* board, int square, int colour) {
     int behind = square - pawn_forward[colour];
     if (sq[behind + 1] == pawn || sq[behind - 1] == pawn) return true;
     const int* list = board->pieces[colour];
-    for (int from = *list; from; from = *++list) {
-        int delta = square - from + DELTA_BIAS;
-        int man = sq[from];
-        if (!(attack_mask[delta] & man)) continue;
-        int step = move_step[delta];
-        int t = from + step;
-        while (t != square && sq[t] == EMPTY) t += step;
-        if (t == square) return true;
-    }
+    for (int from = *list; from; from = *++list)
+        if (piece_reaches(sq, from, square)) return true;
     return false;
 }
 

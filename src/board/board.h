@@ -72,6 +72,16 @@ enum : int {
     KIND_WP = 0, KIND_BP, KIND_WN, KIND_BN, KIND_WB, KIND_BB,
     KIND_WR, KIND_BR, KIND_WQ, KIND_BQ, KIND_WK, KIND_BK,
 };
+constexpr int piece_of_kind12[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_KNIGHT,
+                                     WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
+                                     WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
+constexpr char piece_letters[13] = "PpNnBbRrQqKk";  // by kind12
+
+// Step lists in the frame, each ended by 0; the king steps as the queen does.
+constexpr int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
+constexpr int bishop_steps[5] = {-17, -15, 15, 17, 0};
+constexpr int rook_steps[5] = {-16, -1, 1, 16, 0};
+constexpr int queen_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
 
 extern int piece_kind12[256];          // -1 for any other code
 extern int piece_type6[256];           // pawn 0 ... king 5; -1 for any other code
@@ -241,6 +251,16 @@ inline int ray_first(uint64_t occupied, int d, int origin) {
     return d >= 4 ? low : high;
 }
 inline uint64_t square_bit(int sq) { return uint64_t(1) << index_from_square[sq]; }
+
+// Can the man on `from` (not a pawn) reach `to` by its movement rules, over empty squares?
+inline bool piece_reaches(const int* sq, int from, int to) {
+    const int delta = to - from + DELTA_BIAS;
+    if (!(attack_mask[delta] & sq[from])) return false;
+    const int step = move_step[delta];
+    int t = from + step;
+    while (t != to && sq[t] == EMPTY) t += step;
+    return t == to;
+}
 
 struct CheckInfo {
     int count;

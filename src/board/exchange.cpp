@@ -41,14 +41,8 @@ struct Exchange {
     void collect(int colour) {
         const int* sq = board->squares;
         const int* list = board->pieces[colour];
-        for (int from = *list; from; from = *++list) {
-            int delta = target - from + DELTA_BIAS;
-            if (!(attack_mask[delta] & sq[from])) continue;
-            int step = move_step[delta];
-            int t = from + step;
-            while (t != target && sq[t] == EMPTY) t += step;
-            if (t == target) add(from);
-        }
+        for (int from = *list; from; from = *++list)
+            if (piece_reaches(sq, from, target)) add(from);
         int pawn = pawn_of_colour[colour];
         int behind = target - pawn_forward[colour];
         if (sq[behind + 1] == pawn) add(behind + 1);

@@ -7,18 +7,13 @@
 
 namespace {
 
-const char fen_letters[] = "PpNnBbRrQqKk";
-const int fen_codes[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_KNIGHT,
-                           WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
-                           WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
-
 [[noreturn]] void bad_fen(int pos) { fatal_error("board_from_fen(): bad FEN (pos=%d)\n", pos); }
 [[noreturn]] void illegal_position() { fatal_error("board_init_list(): illegal position\n"); }
 
 int fen_code(char c) {
     if (c == 0) return 0;
-    const char* p = strchr(fen_letters, c);
-    return p ? fen_codes[p - fen_letters] : 0;
+    const char* p = strchr(piece_letters, c);
+    return p ? piece_of_kind12[p - piece_letters] : 0;
 }
 
 // Men of `colour` that attack `square`, without the bound of the check record.
@@ -28,16 +23,8 @@ int attacker_count(const Board* board, int square, int colour) {
     int behind = square - pawn_forward[colour];
     if (board->squares[behind + 1] == pawn) count++;
     if (board->squares[behind - 1] == pawn) count++;
-    for (int i = 0; i < board->piece_count[colour]; i++) {
-        int from = board->pieces[colour][i];
-        int man = board->squares[from];
-        int delta = square - from + DELTA_BIAS;
-        if (!(attack_mask[delta] & man)) continue;
-        int step = move_step[delta];
-        int t = from + step;
-        while (t != square && board->squares[t] == EMPTY) t += step;
-        if (t == square) count++;
-    }
+    for (int i = 0; i < board->piece_count[colour]; i++)
+        if (piece_reaches(board->squares, board->pieces[colour][i], square)) count++;
     return count;
 }
 

@@ -28,11 +28,7 @@ bool move_is_pseudo_legal(const Board* b, Move move) {
         }
         return delta == fwd - 1 || delta == fwd + 1;
     }
-    if (!(attack_mask[delta + DELTA_BIAS] & man)) return false;
-    int step = move_step[delta + DELTA_BIAS];
-    int t = from + step;
-    while (t != to && sq[t] == EMPTY) t += step;
-    return t == to;
+    return piece_reaches(sq, from, to);
 }
 
 void generate_legal(MoveList* list, const Board* b) {

@@ -7,9 +7,8 @@ int move_promotion_piece(Move move) {
 }
 
 char piece_letter(int piece) {
-    static const char letters[] = "PpNnBbRrQqKk";
     int kind = piece_kind12[piece & 255];
-    return kind < 0 ? '?' : letters[kind];
+    return kind < 0 ? '?' : piece_letters[kind];
 }
 
 bool move_format(Move move, char* buffer, int size) {

@@ -28,19 +28,6 @@ inline void add_pawn_move(MoveList* list, int from, int to) {
 inline int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
 constexpr int ROW_2 = 5, ROW_4 = 7, ROW_7 = 10;
 
-// True when the walk from `from` by `step` reaches `to` over empty squares.
-inline bool clear_walk(const int* sq, int from, int to, int step) {
-    int t = from + step;
-    while (t != to && sq[t] == EMPTY) t += step;
-    return t == to;
-}
-
-// Can the man on `from` (not a pawn) move to `to` by its movement rules?
-inline bool piece_reaches(const int* sq, int from, int to) {
-    int delta = to - from + DELTA_BIAS;
-    return (attack_mask[delta] & sq[from]) && clear_walk(sq, from, to, move_step[delta]);
-}
-
 // En passant can uncover the own king along the captured pawn's lines: test the position
 // after the capture without changing the board.
 bool ep_exposes_king(const Board* b, int from, int to) {
@@ -110,6 +97,13 @@ struct CaptureSink {
     void add(int code) {
         if (count < MAX_MOVES) moves[count++] = uint16_t(code);
     }
+    // Queen first, in the order the other generators write promotions.
+    void add_promotions(int code) {
+        add(code | MOVE_PROMOTE_QUEEN);
+        add(code | MOVE_PROMOTE_KNIGHT);
+        add(code | MOVE_PROMOTE_ROOK);
+        add(code | MOVE_PROMOTE_BISHOP);
+    }
 };
 
 // The first man on the ray: an own man (or the origin, for an empty ray) and an empty last
@@ -168,23 +162,13 @@ void generate_captures(MoveList* list, const Board* b) {
         // Towards the lower index first, as the bits come.
         for (uint64_t targets = step_attacks.pawn[us][origin] & enemy; targets; targets &= targets - 1) {
             int to = __builtin_ctzll(targets);
-            if (promotion_rank[square_from_index[to]]) {
-                out.add(base | to | MOVE_PROMOTE_QUEEN);
-                out.add(base | to | MOVE_PROMOTE_KNIGHT);
-                out.add(base | to | MOVE_PROMOTE_ROOK);
-                out.add(base | to | MOVE_PROMOTE_BISHOP);
-            } else {
+            if (promotion_rank[square_from_index[to]])
+                out.add_promotions(base | to);
+            else
                 out.add(base | to);
-            }
         }
         int t = from + fwd;
-        if (relative_row(us, from) == ROW_7 && sq[t] == EMPTY) {
-            int code = base | index_from_square[t];
-            out.add(code | MOVE_PROMOTE_QUEEN);
-            out.add(code | MOVE_PROMOTE_KNIGHT);
-            out.add(code | MOVE_PROMOTE_ROOK);
-            out.add(code | MOVE_PROMOTE_BISHOP);
-        }
+        if (relative_row(us, from) == ROW_7 && sq[t] == EMPTY) out.add_promotions(base | index_from_square[t]);
     }
     list->count = out.count;
 }

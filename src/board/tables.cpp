@@ -20,13 +20,6 @@ PieceSquareTable piece_square_table;
 
 namespace {
 const int no_steps[1] = {0};
-const int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
-const int bishop_steps[5] = {-17, -15, 15, 17, 0};
-const int rook_steps[5] = {-16, -1, 1, 16, 0};
-const int queen_steps[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
-const int piece_codes[12] = {WHITE_PAWN,   BLACK_PAWN, WHITE_KNIGHT, BLACK_KNIGHT,
-                             WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK, BLACK_ROOK,
-                             WHITE_QUEEN,  BLACK_QUEEN, WHITE_KING, BLACK_KING};
 }  // namespace
 
 void board_tables_init() {
@@ -48,7 +41,7 @@ void piece_tables_init() {
         piece_deltas[code] = no_steps;
     }
     for (int k = 0; k < 12; k++) {
-        int code = piece_codes[k];
+        int code = piece_of_kind12[k];
         piece_kind12[code] = k;
         piece_type6[code] = k / 2;
         if (code & KNIGHT_BIT)
@@ -67,5 +60,5 @@ void piece_value_init() {
     piece_value[EMPTY] = 0;
     piece_value[EDGE] = 0;
     static const int values[6] = {100, 325, 325, 500, 1000, 10000};
-    for (int k = 0; k < 12; k++) piece_value[piece_codes[k]] = values[k / 2];
+    for (int k = 0; k < 12; k++) piece_value[piece_of_kind12[k]] = values[k / 2];
 }

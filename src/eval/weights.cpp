@@ -25,15 +25,11 @@ void eval_weights_read() {
     // The maximum switches lazy evaluation off.
     knowledge_weight = knowledge == 500 ? EVAL_LIMIT : knowledge / 2;
 
-    static const int white_codes[6] = {WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN, WHITE_KING};
-    static const int black_codes[6] = {BLACK_PAWN, BLACK_KNIGHT, BLACK_BISHOP, BLACK_ROOK, BLACK_QUEEN, BLACK_KING};
     std::memset(mobility_target, 0, sizeof mobility_target);
     mobility_target[WHITE][EMPTY] = 1;
     mobility_target[BLACK][EMPTY] = 1;
-    for (int i = 0; i < 6; i++) {
-        mobility_target[WHITE][black_codes[i]] = 1;
-        mobility_target[BLACK][white_codes[i]] = 1;
-    }
+    // Kind k is a man of colour k & 1; every enemy man is a target.
+    for (int k = 0; k < 12; k++) mobility_target[k & 1][piece_of_kind12[k ^ 1]] = 1;
 
     std::memset(attacker_units, 0, sizeof attacker_units);
     attacker_units[WHITE_KNIGHT] = attacker_units[BLACK_KNIGHT] = 1;
