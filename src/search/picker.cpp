@@ -22,6 +22,14 @@ inline bool move_is_tactical(int move, const Board* board) {
            board->squares[move_to_square(Move(move))] != EMPTY;
 }
 
+// One more try of a slot; tries and hits are halved together when the tries reach 16384.
+inline void history_count_try(int index) {
+    if (++history_tries[index] >= 16384) {
+        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
+        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
+    }
+}
+
 // A killer from a sibling node: a quiet, non-special move that still fits this position.
 bool killer_fits(Board* board, int move) {
     int kind = move_kind(Move(move));
@@ -303,11 +311,7 @@ Move picker_next(MovePicker* p) {
 
 void history_add_try(int move, const Board* board) {
     if (move_is_tactical(move, board)) return;
-    int index = history_index(move, board);
-    if (++history_tries[index] >= 16384) {
-        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
-        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
-    }
+    history_count_try(history_index(move, board));
 }
 
 void history_update(const Board* board, int best_move, int depth, int ply, bool fail_high,
@@ -330,8 +334,5 @@ void history_update(const Board* board, int best_move, int depth, int ply, bool 
     if (!fail_high) return;
     for (int i = 0; i < searched_count; i++) history_add_try(searched[i], board);
     history_hits[index] += 1;
-    if (++history_tries[index] >= 16384) {
-        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
-        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
-    }
+    history_count_try(index);
 }
