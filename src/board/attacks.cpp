@@ -212,3 +212,24 @@ bool piece_is_pinned(const Board* board, int square) {
     int man = sq[t];
     return (man & colour_bit(us ^ 1)) && (man & line_mask[step + 17]);
 }
+
+int board_line_blockers(const Board* board, int slider_colour, int king, int* out) {
+    const int* sq = board->squares;
+    const int own_bit = colour_bit(board->turn);
+    int count = 0;
+    const int* list = board->pieces[slider_colour] + 1;
+    for (int from = *list; from; from = *++list) {
+        int man = sq[from];
+        int delta = king - from + DELTA_BIAS;
+        if (!(man & QUEEN_BITS) || !(attack_mask[delta] & man)) continue;
+        int step = line_step[delta];
+        int t = from + step;
+        while (sq[t] == EMPTY) t += step;
+        if (!(sq[t] & own_bit) || t == king) continue;
+        int blocker = t;
+        t += step;
+        while (sq[t] == EMPTY) t += step;
+        if (t == king && count < 16) out[count++] = blocker;
+    }
+    return count;
+}

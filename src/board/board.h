@@ -91,6 +91,10 @@ constexpr int pawn_of_colour[2] = {5, 10};
 constexpr int pawn_forward[2] = {16, -16};
 constexpr int rank_flip[2] = {0, 15};
 constexpr int colour_bit(int colour) { return colour + 1; }
+// The frame row as the colour sees it: its first rank is row 4, its last row 11.
+constexpr int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
+// 0 for the squares of a1's colour (dark), 1 for the others.
+constexpr int square_colour(int sq) { return (square_column(sq) + square_row(sq)) & 1; }
 
 // ---------------------------------------------------------------------------
 // Piece-square table: filled by the evaluation, all zero until then; the board keeps
@@ -216,6 +220,7 @@ char piece_letter(int piece);
 constexpr int DELTA_BIAS = 119;
 constexpr int DELTA_TABLE_SIZE = 239;
 extern int king_distance[DELTA_TABLE_SIZE];
+inline int square_distance(int from, int to) { return king_distance[to - from + DELTA_BIAS]; }
 extern int line_step[DELTA_TABLE_SIZE];
 extern int move_step[DELTA_TABLE_SIZE];
 extern int attack_mask[DELTA_TABLE_SIZE];
@@ -273,6 +278,10 @@ void attack_tables_init();
 bool square_attacked(const Board* board, int square, int colour);
 int board_checkers(const Board* board, CheckInfo* info);
 bool piece_is_pinned(const Board* board, int square);
+// The side to move's men (not `king` itself) that stand alone between a slider of
+// `slider_colour` and `king`: pinned men, or men whose move may uncover a check.
+// Writes at most 16 squares to `out` and returns their number.
+int board_line_blockers(const Board* board, int slider_colour, int king, int* out);
 
 // ---------------------------------------------------------------------------
 // Move generation (pseudo-legal unless stated).

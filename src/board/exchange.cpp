@@ -107,14 +107,6 @@ int static_exchange(const Board* b, Move move) {
         own.count--;
         break;
     }
-
-    int a = x.take_last(e);
-    if (vm == 10000) return vc - 10000;
-    int va = piece_value[sq[a]];
-    if (va == 100 && promotion_rank[to]) {
-        vm += 900;
-        va = 1000;
-    }
-    int rest = vm - x.gain(c, va);
-    return vc - (rest > 0 ? rest : 0);
+    // The mover now stands on the target, worth vm: the opponent decides whether to take it.
+    return vc - x.gain(e, vm);
 }

@@ -183,7 +183,7 @@ void board_init_list(Board* board) {
             pawns++;
             board->total_count++;
             board->kind_count[piece_kind12[pawn]]++;
-            board->pawn_files[c][square_column(sq)] |= 1 << ((square_row(sq) ^ rank_flip[c]) - 4);
+            board->pawn_files[c][square_column(sq)] |= 1 << (relative_row(c, sq) - 4);
             board->material[c] += 100;
         }
         for (int i = pawns; i < 9; i++) board->pawns[c][i] = 0;

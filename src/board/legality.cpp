@@ -24,7 +24,7 @@ bool move_is_pseudo_legal(const Board* b, Move move) {
         int fwd = pawn_forward[us];
         if (sq[to] == EMPTY) {
             if (delta == fwd) return true;
-            return delta == 2 * fwd && (square_row(from) ^ rank_flip[us]) == 5 && sq[from + fwd] == EMPTY;
+            return delta == 2 * fwd && relative_row(us, from) == 5 && sq[from + fwd] == EMPTY;
         }
         return delta == fwd - 1 || delta == fwd + 1;
     }
@@ -39,25 +39,10 @@ void generate_legal(MoveList* list, const Board* b) {
     }
     generate_moves(list, b);
     // The same test as move_legal_test, with the pins found once for the whole list.
-    const int* sq = b->squares;
     int us = b->turn, them = us ^ 1;
     int king = b->pieces[us][0];
     int pinned[16];
-    int pin_count = 0;
-    const int* pl = b->pieces[them] + 1;
-    for (int p = *pl; p; p = *++pl) {
-        int man = sq[p];
-        int delta = king - p + DELTA_BIAS;
-        if (!(man & QUEEN_BITS) || !(attack_mask[delta] & man)) continue;
-        int step = line_step[delta];
-        int t = p + step;
-        while (sq[t] == EMPTY) t += step;
-        if (!(sq[t] & colour_bit(us)) || t == king) continue;
-        int blocker = t;
-        t += step;
-        while (sq[t] == EMPTY) t += step;
-        if (t == king) pinned[pin_count++] = blocker;
-    }
+    const int pin_count = board_line_blockers(b, them, king, pinned);
     int kept = 0;
     for (int i = 0; i < list->count; i++) {
         Move m = list->moves[i];

@@ -15,7 +15,7 @@ void castle_masks_init() {
 
 namespace {
 
-inline int pawn_file_bit(int colour, int sq) { return 1 << ((square_row(sq) ^ rank_flip[colour]) - 4); }
+inline int pawn_file_bit(int colour, int sq) { return 1 << (relative_row(colour, sq) - 4); }
 
 // Entries after the removed one move down a place, so the list keeps its order.
 inline void list_remove(Board* b, int* list, int& count, int sq) {

@@ -25,7 +25,6 @@ inline void add_pawn_move(MoveList* list, int from, int to) {
         add(list, code_of(from, to));
 }
 
-inline int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
 constexpr int ROW_2 = 5, ROW_4 = 7, ROW_7 = 10;
 
 // En passant can uncover the own king along the captured pawn's lines: test the position
@@ -248,28 +247,12 @@ void generate_moves(MoveList* list, const Board* b) {
 void generate_quiet_checks(MoveList* list, const Board* b) {
     const int* sq = b->squares;
     int us = b->turn, them = us ^ 1;
-    int own_bit = colour_bit(us);
     int k = b->pieces[them][0];
     int fwd = pawn_forward[us];
 
     // Own men standing between one of our sliders and the enemy king.
     int candidates[16];
-    int candidate_count = 0;
-    const int* pl = b->pieces[us];
-    for (int from = *pl; from; from = *++pl) {
-        int man = sq[from];
-        if (!(man & QUEEN_BITS)) continue;
-        int delta = k - from + DELTA_BIAS;
-        if (!(attack_mask[delta] & man)) continue;
-        int step = line_step[delta];
-        int t = from + step;
-        while (sq[t] == EMPTY) t += step;
-        if (!(sq[t] & own_bit)) continue;
-        int blocker = t;
-        t += step;
-        while (sq[t] == EMPTY) t += step;
-        if (t == k && candidate_count < 16) candidates[candidate_count++] = blocker;
-    }
+    const int candidate_count = board_line_blockers(b, us, k, candidates);
 
     for (int i = 0; i < candidate_count; i++) {
         int from = candidates[i];
@@ -310,7 +293,7 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
             straight_checks |= open_ray(d, king_index);
     }
 
-    pl = b->pieces[us] + 1;
+    const int* pl = b->pieces[us] + 1;
     for (int from = *pl; from; from = *++pl) {
         bool candidate = false;
         for (int i = 0; i < candidate_count; i++) candidate |= candidates[i] == from;

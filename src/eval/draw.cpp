@@ -6,9 +6,6 @@
 
 namespace {
 
-inline int distance(int from, int to) { return king_distance[to - from + DELTA_BIAS]; }
-inline int square_colour(int sq) { return (square_column(sq) + square_row(sq)) & 1; }
-inline int relative_row(int sq, int c) { return square_row(sq) ^ rank_flip[c]; }
 inline int promotion_square(int column, int c) { return 16 * (11 ^ rank_flip[c]) + column; }
 
 // True when c has a bishop (not a queen) on a square of the given colour.
@@ -30,7 +27,7 @@ bool krpkr_is_draw(const int* list) {
     if (square_column(weak_king) == pawn_col && square_row(weak_king) > square_row(pawn)) return true;
     if (strong_rook == queening && square_rank(pawn) == 6 &&
         (weak_king == SQ_G7 || weak_king == SQ_H7) && square_column(weak_rook) == pawn_col) {
-        const int d = distance(pawn, strong_king);
+        const int d = square_distance(pawn, strong_king);
         if (square_rank(weak_rook) <= 2) return d > 1;
         return d > 2;
     }
@@ -80,19 +77,19 @@ void eval_draw_rules(const Board* b, const MaterialFacts* m, const PawnFacts* p,
             const int column = square_column(sq);
             if (column == 4 || column == 11) {
                 const int queening = promotion_square(column, c);
-                if (distance(enemy_king, queening) <= 1 &&
+                if (square_distance(enemy_king, queening) <= 1 &&
                     !has_bishop_on_colour(b, c, square_colour(queening)))
                     draw_factor[c] = 0;
             }
         }
         if ((flags & SIDE_PAWNS_ONE_BISHOP) && sq && square_column(enemy_king) == square_column(sq) &&
-            relative_row(enemy_king, c) > relative_row(sq, c) &&
+            relative_row(c, enemy_king) > relative_row(c, sq) &&
             !has_bishop_on_colour(b, c, square_colour(enemy_king)))
             draw_factor[c] = 1;
         if (flags & SIDE_KNIGHT_PAWN) {
             const int pawn = b->pawns[c][0];
             if (pawn && square_column(enemy_king) == square_column(pawn) &&
-                relative_row(enemy_king, c) > relative_row(pawn, c) && relative_row(pawn, c) - 3 <= 6)
+                relative_row(c, enemy_king) > relative_row(c, pawn) && relative_row(c, pawn) - 3 <= 6)
                 draw_factor[c] = 1;
         }
     }

@@ -16,8 +16,6 @@ int clamp_score(int s) {
     return s;
 }
 
-bool light_square(int sq) { return ((square_row(sq) + square_column(sq)) & 1) != 0; }
-
 // The positional terms (pieces, king safety, passers, patterns) depend on the position and
 // the weights alone, and transpositions and re-searches evaluate the same position many
 // times: they are kept by the full position key, for the weights they were computed with.
@@ -111,7 +109,7 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     int s = blend(opening, endgame, phase);
 
     if ((m.flags & FLAG_OPPOSITE_BISHOPS) &&
-        light_square(board->pieces[WHITE][1]) != light_square(board->pieces[BLACK][1])) {
+        square_colour(board->pieces[WHITE][1]) != square_colour(board->pieces[BLACK][1])) {
         for (int c = 0; c < 2; c++)
             if (draw_factor[c] == 16) draw_factor[c] = 8;
     }

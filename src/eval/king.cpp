@@ -70,7 +70,7 @@ int king_shelter_storm(const Board* b, int c, int king_column, int row_mask) {
 
 int king_shelter_penalty(const Board* b, int c) {
     const int king = b->pieces[c][0];
-    const int king_row = square_row(king) ^ rank_flip[c];
+    const int king_row = relative_row(c, king);
     const int t_now = king_shelter_storm(b, c, square_column(king), pawn_rows_at_or_above[king_row]);
     int best = t_now;
     const int short_right = c == WHITE ? 1 : 4;

@@ -8,8 +8,6 @@
 
 namespace {
 
-inline int distance(int from, int to) { return king_distance[to - from + DELTA_BIAS]; }
-
 // Against a bare king: the rule of the square, else the own king escorting the pawn in.
 bool passer_unstoppable(const Board* b, int c, int pawn, int relative_rank, int queening) {
     const int o = c ^ 1;
@@ -19,11 +17,11 @@ bool passer_unstoppable(const Board* b, int c, int pawn, int relative_rank, int 
         if (b->squares[t] & colour_bit(c)) own_man_ahead = true;
     if (!own_man_ahead) {
         const int from = relative_rank == 2 ? pawn + forward : pawn;
-        const int t = distance(from, queening) + (b->turn == o ? 1 : 0);
-        if (t < distance(b->pieces[o][0], queening)) return true;
+        const int t = square_distance(from, queening) + (b->turn == o ? 1 : 0);
+        if (t < square_distance(b->pieces[o][0], queening)) return true;
     }
     const int king = b->pieces[c][0];
-    if (distance(king, queening) <= 1 && distance(king, pawn) <= 1) {
+    if (square_distance(king, queening) <= 1 && square_distance(king, pawn) <= 1) {
         const int column = square_column(pawn);
         const bool rook_file = column == 4 || column == 11;
         if (!(rook_file && square_column(king) == column)) return true;
@@ -59,8 +57,8 @@ void eval_passers(const Board* b, const PawnFacts* p, int* opening, int* endgame
             } else {
                 base = 120;
             }
-            const int v = base - 5 * distance(b->pieces[c][0], front) +
-                          20 * distance(b->pieces[o][0], front);
+            const int v = base - 5 * square_distance(b->pieces[c][0], front) +
+                          20 * square_distance(b->pieces[o][0], front);
             peg[c] += v <= 0 ? 20 : 20 + (scale * v + 128) / 256;
         }
     }

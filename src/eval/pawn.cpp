@@ -122,7 +122,7 @@ void pawn_compute(const Board* board, PawnFacts* facts) {
             const int sq = *p;
             const int col = square_column(sq);
             const int f = col - 4;
-            const int row = square_row(sq) ^ rank_flip[c];
+            const int row = relative_row(c, sq);
             const int rank = row - 3;
             const unsigned both = own(col) | enemy(col);
             const unsigned own_near = own(col - 1) | own(col + 1);
@@ -130,7 +130,7 @@ void pawn_compute(const Board* board, PawnFacts* facts) {
 
             file_set |= 1u << f;
             if (rank == 2) facts->second_rank[c] = 1;
-            if (((f + square_rank(sq)) & 1) == 0) facts->dark_pawns[c]++;
+            if (square_colour(sq) == 0) facts->dark_pawns[c]++;
 
             // A pawn and its neighbour on the mirrored rank: the pair covers both of its files.
             if (own(col + 1) & pawn_row_bit[15 - row]) {

@@ -79,8 +79,6 @@ inline int knight_mobility(const int* s, const uint8_t* target, int sq) {
            target[s[sq + 14]] + target[s[sq + 18]] + target[s[sq + 31]] + target[s[sq + 33]];
 }
 
-inline bool dark_square(int sq) { return ((square_column(sq) + square_row(sq)) & 1) == 0; }
-
 }  // namespace
 
 void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int* opening,
@@ -95,7 +93,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
         const int behind = -pawn_forward[c];
         const int king_col = square_column(enemy_king);
         const bool on_seventh_target =
-            p->second_rank[o] || (square_row(enemy_king) ^ rank_flip[c]) == 11;
+            p->second_rank[o] || relative_row(c, enemy_king) == 11;
         for (int i = 1; b->pieces[c][i]; i++) {
             const int sq = b->pieces[c][i];
             const int code = b->squares[sq];
@@ -116,7 +114,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 const int n = bishop_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.bishop[n] + 2 * (8 - md);
                 eg[c] += mobility.bishop[n] + (8 - md);
-                const int k = dark_square(sq) ? p->dark_pawns[c]
+                const int k = square_colour(sq) == 0 ? p->dark_pawns[c]
                                               : b->kind_count[KIND_WP + c] - p->dark_pawns[c];
                 op[c] += 9 - 3 * k;
                 eg[c] += 12 - 4 * k;
@@ -144,7 +142,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                             op[c] += 10;
                     }
                 }
-                if (on_seventh_target && (square_row(sq) ^ rank_flip[c]) == 10) {
+                if (on_seventh_target && relative_row(c, sq) == 10) {
                     op[c] += 20;
                     eg[c] += 40;
                 }
@@ -154,7 +152,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 const int n = bishop_mobility(b, target, index_from_square[sq]) + rook_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.queen_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
-                if (on_seventh_target && (square_row(sq) ^ rank_flip[c]) == 10) {
+                if (on_seventh_target && relative_row(c, sq) == 10) {
                     op[c] += 10;
                     eg[c] += 20;
                 }

@@ -4,30 +4,21 @@
 
 namespace {
 
-inline void ply_info_clear(int ply) {
-    PlyInfo& info = ply_info[ply];
-    info.current_move = 0;
-    info.best_move = 0;
-    info.reduced = 0;
-}
-
 inline int min_int(int a, int b) { return a < b ? a : b; }
 
 }  // namespace
 
 bool side_is_endgame(const Board* board) { return board->piece_count[board->turn] < 4; }
 
-int search_verify(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int tt_move,
-                  int* best_move) {
+int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
+                  int tt_move, int* best_move) {
     ply_info_clear(ply);
     pv[0] = 0;
     *best_move = 0;
     search_count_node(ply);
 
-    CheckInfo checks;
-    board_checkers(board, &checks);
     MovePicker picker;
-    picker_init(&picker, board, &checks, ply, tt_move);
+    picker_init(&picker, board, checks, ply, tt_move);
 
     int best = SCORE_NONE;
     Move child[MAX_PLY];
@@ -112,7 +103,8 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
                     return best;
                 }
                 int m = 0;
-                int w = search_verify(board, alpha, beta, depth - settings.verify_reduction, ply, pv, tt_move, &m);
+                int w = search_verify(board, &checks, alpha, beta, depth - settings.verify_reduction, ply,
+                                      pv, tt_move, &m);
                 if (w >= beta) {
                     ply_info[ply].current_move = m;
                     ply_info[ply].best_move = m;

@@ -22,6 +22,14 @@ inline bool move_is_tactical(int move, const Board* board) {
            board->squares[move_to_square(Move(move))] != EMPTY;
 }
 
+// One more try of a slot; tries and hits are halved together when the tries reach 16384.
+inline void history_count_try(int index) {
+    if (++history_tries[index] >= 16384) {
+        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
+        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
+    }
+}
+
 // A killer from a sibling node: a quiet, non-special move that still fits this position.
 bool killer_fits(Board* board, int move) {
     int kind = move_kind(Move(move));
@@ -47,9 +55,14 @@ inline void list_set_single(MoveList* list, int move) {
     }
 }
 
-void score_captures(MoveList* list, const Board* board) {
+// Captures, promotions and en passant in MVV/LVA order.
+void captures_sorted(MoveList* list, Board* board) {
+    list->count = 0;
+    generate_captures(list, board);
+    if (board->ep_square) generate_en_passant(list, board, board->ep_square);
     for (int i = 0; i < list->count; i++)
         list->values[i] = int16_t(capture_order_value(list->moves[i], board));
+    movelist_sort(list);
 }
 
 // Fills the picker's list for the next stage; false when the sequence has ended.
@@ -66,11 +79,7 @@ bool next_stage(MovePicker* p) {
             p->stage = PICK_TT_MOVE;
             return true;
         case GEN_CAPTURES:
-            list->count = 0;
-            generate_captures(list, board);
-            if (board->ep_square) generate_en_passant(list, board, board->ep_square);
-            score_captures(list, board);
-            movelist_sort(list);
+            captures_sorted(list, board);
             p->bad_captures.count = 0;
             p->stage = PICK_GOOD_CAPTURES;
             return true;
@@ -111,11 +120,7 @@ bool next_stage(MovePicker* p) {
             return true;
         }
         case GEN_Q_CAPTURES:
-            list->count = 0;
-            generate_captures(list, board);
-            if (board->ep_square) generate_en_passant(list, board, board->ep_square);
-            score_captures(list, board);
-            movelist_sort(list);
+            captures_sorted(list, board);
             p->stage = PICK_Q_CAPTURES;
             return true;
         case GEN_Q_CHECKS:
@@ -306,11 +311,7 @@ Move picker_next(MovePicker* p) {
 
 void history_add_try(int move, const Board* board) {
     if (move_is_tactical(move, board)) return;
-    int index = history_index(move, board);
-    if (++history_tries[index] >= 16384) {
-        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
-        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
-    }
+    history_count_try(history_index(move, board));
 }
 
 void history_update(const Board* board, int best_move, int depth, int ply, bool fail_high,
@@ -333,8 +334,5 @@ void history_update(const Board* board, int best_move, int depth, int ply, bool 
     if (!fail_high) return;
     for (int i = 0; i < searched_count; i++) history_add_try(searched[i], board);
     history_hits[index] += 1;
-    if (++history_tries[index] >= 16384) {
-        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
-        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
-    }
+    history_count_try(index);
 }

@@ -5,12 +5,6 @@
 
 namespace {
 
-// Relative rank 0..7 of a square for the side to move.
-inline int relative_rank(int square, int side) {
-    int rank = square_rank(square);
-    return side == WHITE ? rank : 7 - rank;
-}
-
 inline int delta_index(int delta) { return delta + DELTA_BIAS; }
 
 }  // namespace

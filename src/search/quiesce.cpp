@@ -12,20 +12,11 @@ inline bool delta_exempt(const Board* board, Move m) {
     int from = move_from_square(m), to = move_to_square(m);
     int mover = board->squares[from];
     int side = board->turn;
-    if (mover & PAWN_BITS) {
-        int rank = square_rank(to);
-        int relative = side == WHITE ? rank : 7 - rank;
-        if (relative >= 6) return true;
-    }
+    if ((mover & PAWN_BITS) && relative_rank(to, side) >= 6) return true;
     if (move_kind(m) == MOVE_EN_PASSANT) return false;
     int victim = board->squares[to];
     if ((victim & QUEEN_BITS) == QUEEN_BITS) return true;
-    if (victim & PAWN_BITS) {
-        int rank = square_rank(to);
-        int relative = side == WHITE ? rank : 7 - rank;
-        if (relative <= 1) return true;
-    }
-    return false;
+    return (victim & PAWN_BITS) && relative_rank(to, side) <= 1;
 }
 
 }  // namespace
@@ -50,10 +41,8 @@ bool lone_king_stalemated(const Board* board, int side) {
 
 int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv) {
     const SearchSettings& settings = search_settings;
+    ply_info_clear(ply);
     PlyInfo& info = ply_info[ply];
-    info.current_move = 0;
-    info.best_move = 0;
-    info.reduced = 0;
     pv[0] = 0;
     search_count_node(ply);
 

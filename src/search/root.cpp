@@ -24,7 +24,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
     SearchProgress& progress = search_progress;
 
     progress.nodes += 1;
-    ply_info[0] = PlyInfo{};
+    ply_info_clear(0);
     progress.poll_countdown -= 1;  // the root counts but never polls
 
     if (st.multipv_index == 0)
@@ -94,13 +94,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 slot.score = v;
                 slot.bound = v >= beta ? 2 : (v <= alpha ? 1 : 3);
                 slot.depth = depth;
-                slot.pv[0] = Move(m);
-                int n = 0;
-                while (n < MAX_PLY - 2 && child_pv[n] != 0) {
-                    slot.pv[n + 1] = child_pv[n];
-                    n++;
-                }
-                slot.pv[n + 1] = 0;
+                pv_join(slot.pv, Move(m), child_pv);
                 pv_report();
             }
             best = v;

@@ -286,6 +286,8 @@ struct PlyInfo {
 };
 extern PlyInfo ply_info[MAX_PLY];
 
+inline void ply_info_clear(int ply) { ply_info[ply] = PlyInfo{}; }
+
 // Resets limits, flags and counters before each search (settings.cpp).
 void search_reset();
 
@@ -314,6 +316,12 @@ void report_final();
 // Full-width search (node.cpp), quiescence (quiesce.cpp), move plan (plan.cpp)
 // ---------------------------------------------------------------------------
 enum NodeType : int { NODE_PV = 0, NODE_CUT = 1, NODE_ALL = -1 };
+
+// Rank 0..7 of a square as seen from the given side.
+inline int relative_rank(int square, int side) {
+    int rank = square_rank(square);
+    return side == WHITE ? rank : 7 - rank;
+}
 
 // Principal variation: m followed by the child's line, 0-terminated, within MAX_PLY entries.
 inline void pv_join(Move* pv, Move move, const Move* child) {
@@ -377,8 +385,9 @@ inline void search_count_node(int ply) {
 }
 
 int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type);
-int search_verify(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int tt_move,
-                  int* best_move);
+// Null-move verification: a plain search of the node, with the checks its caller found.
+int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
+                  int tt_move, int* best_move);
 bool side_is_endgame(const Board* board);
 
 int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv);

@@ -13,23 +13,14 @@ PlyInfo ply_info[MAX_PLY];
 
 namespace {
 
-// Combo options: returns (enabled, restricted) for the texts Always / <restricted> / Never;
-// any other text counts as the restricted mode.
-void read_combo(const char* name, const char* restricted_text, bool* enabled, bool* restricted) {
+// Combo options: Always (enabled, not restricted), Never (disabled) and the restricted
+// mode ("Fail High", "Endgame"), which also stands for any other text.
+void read_combo(const char* name, bool* enabled, bool* restricted) {
     const char* text = option_get(name);
-    if (string_equal_nocase(text, "Always")) {
-        *enabled = true;
-        *restricted = false;
-    } else if (string_equal_nocase(text, restricted_text)) {
-        *enabled = true;
-        *restricted = true;
-    } else if (string_equal_nocase(text, "Never")) {
-        *enabled = false;
-        *restricted = false;
-    } else {
-        *enabled = true;
-        *restricted = true;
-    }
+    bool always = string_equal_nocase(text, "Always");
+    bool never = string_equal_nocase(text, "Never");
+    *enabled = !never;
+    *restricted = !always && !never;
 }
 
 }  // namespace
@@ -37,9 +28,9 @@ void read_combo(const char* name, const char* restricted_text, bool* enabled, bo
 void search_settings_read() {
     SearchSettings& s = search_settings;
     s.draw_score = option_int("Contempt Factor");
-    read_combo("NullMove Pruning", "Fail High", &s.null_enabled, &s.null_fail_high_only);
+    read_combo("NullMove Pruning", &s.null_enabled, &s.null_fail_high_only);
     s.null_reduction = option_int("NullMove Reduction");
-    read_combo("Verification Search", "Endgame", &s.verify_enabled, &s.verify_endgame_only);
+    read_combo("Verification Search", &s.verify_enabled, &s.verify_endgame_only);
     s.verify_reduction = option_int("Verification Reduction");
     s.rebel_reductions = option_bool("Rebel Reductions");
     s.history_pruning = option_bool("History Pruning");

@@ -62,35 +62,6 @@ inline void count_victim(TransTable* table, const TransEntry* e) {
         table->used += 1;
 }
 
-// Writes one PV move at the board's position.
-void store_pv_move(TransTable* table, const Board* board, int move) {
-    table->write_count += 1;
-    uint32_t lock = key_lock(board->key);
-    TransEntry* cluster = cluster_of(table, board->key);
-    for (int i = 0; i < CLUSTER; i++) {
-        TransEntry* e = cluster + i;
-        if (e->lock != lock) continue;
-        refresh_hit(table, e);
-        if (tt_always_replace || e->depth == DEPTH_NONE) e->depth = DEPTH_PV;
-        if (tt_always_replace || e->move_draft <= DEPTH_PV) {
-            e->move_draft = DEPTH_PV;
-            e->move = uint16_t(move);
-        }
-        return;
-    }
-    TransEntry* e = choose_victim(table, cluster);
-    count_victim(table, e);
-    e->lock = lock;
-    e->generation = uint8_t(table->generation);
-    e->depth = DEPTH_PV;
-    e->move = uint16_t(move);
-    e->move_draft = DEPTH_PV;
-    e->lower_depth = DEPTH_NONE;
-    e->upper_depth = DEPTH_NONE;
-    e->lower_value = -MATE_VALUE;
-    e->upper_value = MATE_VALUE;
-}
-
 // A table without entries (before the first resize) answers every probe with a miss.
 inline bool table_ready(const TransTable* table) { return table->entries != nullptr; }
 
@@ -235,6 +206,7 @@ void tt_store_pv(Board* board, const Move* pv) {
     }
     for (int i = n - 1; i >= 0; i--) {
         unmake_move(board, pv[i], &undo[i]);
-        store_pv_move(&trans_table, board, pv[i]);
+        // No bounds, and a draft below every searched one: a move found by the search stays.
+        tt_store(board, pv[i], DEPTH_PV, -MATE_VALUE, MATE_VALUE);
     }
 }

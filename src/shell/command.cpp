@@ -13,8 +13,6 @@ bool hold_bestmove = false;
 bool bestmove_pending = false;
 Board game_board;
 
-static const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 static bool starts_with(const char* line, const char* prefix) {
     return strncmp(line, prefix, strlen(prefix)) == 0;
 }
@@ -106,6 +104,6 @@ void command_loop() {
     bestmove_pending = false;
     engine_initialised = false;
     search_reset();
-    board_from_fen(&game_board, start_fen);
+    board_from_fen(&game_board, STARTPOS_FEN);
     for (;;) handle_command();
 }

@@ -35,10 +35,9 @@ double stopwatch_cpu(const Timer* timer) {
 void progress_update() {
     SearchProgress& p = search_progress;
     double wall = stopwatch_wall(&search_timer);
-    p.elapsed = wall < 0.0 ? 0.0 : wall;
-    p.speed = p.elapsed >= 1.0 ? double(p.nodes) / p.elapsed : 0.0;
-    wall = stopwatch_wall(&search_timer);
     if (wall < 0.0) wall = 0.0;
+    p.elapsed = wall;
+    p.speed = p.elapsed >= 1.0 ? double(p.nodes) / p.elapsed : 0.0;
     double cpu = stopwatch_cpu(&search_timer);
     if (cpu < 0.0) cpu = 0.0;
     if (wall > 0.0 && cpu > 0.0) {

@@ -4,8 +4,6 @@
 #include "board/board.h"
 #include "shell/shell.h"
 
-static const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 static bool move_is_legal(Board* board, Move move) {
     MoveList list;
     generate_legal(&list, board);
@@ -27,7 +25,7 @@ void parse_position_args(const char* line) {
         fen_text[n] = '\0';
         board_from_fen(&game_board, fen_text);
     } else {
-        board_from_fen(&game_board, start_fen);
+        board_from_fen(&game_board, STARTPOS_FEN);
     }
     if (moves == nullptr) return;
     const char* p = moves + 6;

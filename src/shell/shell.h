@@ -36,6 +36,8 @@ void engine_init();
 void shell_tables_init();   // option defaults and the fixed tables of start-up
 void shell_hash_changed();  // "Hash" set after the first-time initialisation
 void parse_position_args(const char* line);
+// The game board at start-up and after "position startpos".
+inline constexpr char STARTPOS_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // ---- option registry ----
 struct OptionEntry {
