@@ -255,9 +255,16 @@ TEST(WineEngine, EndOfInputOrQuitDuringASearchEndsTheProcess) {
 }
 
 // The lines of a search that do not depend on the clock: depth and PV lines without their
-// time and speed, the hash fill and the best move.
+// time and speed, the final hash fill and the best move. A hash fill line also comes once a
+// second during a long search, so only the one right before the best move is compared.
 std::vector<std::string> clock_free(const std::vector<std::string>& lines) {
-    return clock_free_lines(lines, {"info depth", "info multipv", "info hashfull", "bestmove"});
+    std::vector<std::string> final_reports;
+    for (size_t i = 0; i < lines.size(); i++) {
+        bool periodic_fill = starts_with(lines[i], "info hashfull") &&
+                             (i + 1 == lines.size() || !starts_with(lines[i + 1], "bestmove"));
+        if (!periodic_fill) final_reports.push_back(lines[i]);
+    }
+    return clock_free_lines(final_reports, {"info depth", "info multipv", "info hashfull", "bestmove"});
 }
 
 // Plays each command; after a "go" waits for its best move before the next command,
