@@ -5,24 +5,22 @@
 # for a search to the last ply.
 set(CORVANE_WINDOWS_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the Windows executables go")
 
-# Flavour tag, executable, instruction-set flags (the same limits as the Linux 32-bit
-# builds in x86_32.cmake).
+# Flavour tag, executable, instruction-set flags: the 32-bit flavours are those of the
+# Linux 32-bit builds.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(CORVANE_WINDOWS_FLAVOURS x64)
-  set(CORVANE_WINFLAVOUR_x64 corvane_x64)
+  set(CORVANE_FLAVOUR_x64 corvane_x64)
 else()
-  set(CORVANE_WINDOWS_FLAVOURS any mmx sse2)
-  set(CORVANE_WINFLAVOUR_any corvane -march=i586 -mfpmath=387)
-  set(CORVANE_WINFLAVOUR_mmx corvane_mmx -march=pentium2 -mmmx -mfpmath=387)
-  set(CORVANE_WINFLAVOUR_sse2 corvane_sse2 -march=pentium4 -msse2 -mfpmath=sse)
+  include(cmake/x86_flavours.cmake)
+  set(CORVANE_WINDOWS_FLAVOURS ${CORVANE_X86_FLAVOURS})
 endif()
 
 set(check_args "")
 foreach(tag ${CORVANE_WINDOWS_FLAVOURS})
-  list(POP_FRONT CORVANE_WINFLAVOUR_${tag} program)
+  list(POP_FRONT CORVANE_FLAVOUR_${tag} program)
   set(lib corvanewin_${tag})
   add_library(${lib} STATIC ${CORVANE_LIB_SOURCES})
-  target_compile_options(${lib} PUBLIC ${CORVANE_WINFLAVOUR_${tag}} -mtune=generic)
+  target_compile_options(${lib} PUBLIC ${CORVANE_FLAVOUR_${tag}} -mtune=generic)
   target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   add_executable(${program} src/main.cpp)
   target_link_libraries(${program} PRIVATE ${lib})

@@ -1,8 +1,6 @@
 # The 32-bit x86 deliverables: the engine's sources compiled once per instruction-set
-# flavour into a library of its own, each linked dynamically against the 32-bit C library.
-#   corvane       any 32-bit x86 processor: no conditional moves, no MMX/SSE, x87 floating point
-#   corvane_mmx   conditional moves and MMX, x87 floating point
-#   corvane_sse2  SSE2, floating point in SSE2 registers
+# flavour (x86_flavours.cmake) into a library of its own, each linked dynamically against
+# the 32-bit C library.
 option(CORVANE_X86_32 "Build the 32-bit x86 deliverables (needs g++-multilib)" ON)
 if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE OR CORVANE_FUZZ)
   return()
@@ -19,12 +17,8 @@ if(NOT CORVANE_HAVE_M32)
                       "(tools/install-deps.sh does), or configure with -DCORVANE_X86_32=OFF")
 endif()
 
-# Flavour tag, executable, instruction-set flags.
-set(CORVANE_FLAVOUR_any corvane -march=i586 -mfpmath=387)
-set(CORVANE_FLAVOUR_mmx corvane_mmx -march=pentium2 -mmmx -mfpmath=387)
-set(CORVANE_FLAVOUR_sse2 corvane_sse2 -march=pentium4 -msse2 -mfpmath=sse)
-
-foreach(tag any mmx sse2)
+include(cmake/x86_flavours.cmake)
+foreach(tag ${CORVANE_X86_FLAVOURS})
   list(POP_FRONT CORVANE_FLAVOUR_${tag} program)
   set(lib corvane32_${tag})
   add_library(${lib} STATIC ${CORVANE_LIB_SOURCES})

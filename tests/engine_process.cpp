@@ -8,10 +8,32 @@
 
 #include <chrono>
 #include <cstring>
+#include <regex>
 
-static long long now_ms() {
+long long now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const std::string& line : lines)
+        if (starts_with(line, prefix)) return true;
+    return false;
+}
+
+std::vector<std::string> clock_free_lines(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& kinds) {
+    static const std::regex clock_figures(" (time|nps|cpuload) [0-9]+");
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        for (const std::string& kind : kinds)
+            if (starts_with(line, kind)) {
+                kept.push_back(std::regex_replace(line, clock_figures, ""));
+                break;
+            }
+    return kept;
 }
 
 EngineProcess::EngineProcess(const std::string& path, const std::vector<std::string>& args) {

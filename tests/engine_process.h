@@ -44,3 +44,12 @@ struct RunResult {
 };
 RunResult run_binary(const std::string& path, const std::vector<std::string>& args,
                      const std::string& input, int timeout_ms = 60000);
+
+// Milliseconds on a steady clock, for deadlines and measured delays.
+long long now_ms();
+bool starts_with(const std::string& s, const std::string& prefix);
+bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix);
+// For comparing two searches: the lines that start with one of `kinds`, without the
+// figures that depend on the clock (time, nps, cpuload).
+std::vector<std::string> clock_free_lines(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& kinds);

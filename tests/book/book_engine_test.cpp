@@ -1,8 +1,6 @@
 // The book through the engine: book files the tests write, set with "BookFile".
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -15,29 +13,12 @@ namespace {
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-struct BookEngineTest : ::testing::Test {
-    std::vector<std::string> files;
-
+struct BookEngineTest : BookFileTest {
     static void SetUpTestSuite() { shell_tables_init(); }
-    void TearDown() override {
-        for (const std::string& f : files) unlink(f.c_str());
-    }
-    std::string make_book(const std::string& name, const std::vector<TestBookEntry>& entries,
-                          const std::string& extra = "") {
-        std::string path = book_test_path(name);
-        write_book(path, entries, extra);
-        files.push_back(path);
-        return path;
-    }
     static uint64_t key_of(const char* fen) {
         Board board;
         board_from_fen(&board, fen);
         return board.key;
-    }
-    static bool has_line(const std::vector<std::string>& lines, const std::string& prefix) {
-        for (const std::string& l : lines)
-            if (l.rfind(prefix, 0) == 0) return true;
-        return false;
     }
     static std::string last(const std::vector<std::string>& lines) {
         return lines.empty() ? "(no output)" : lines.back();
@@ -55,7 +36,7 @@ TEST_F(BookEngineTest, BookMoveIsPlayedAtOnceWithItsInfoLine) {
     std::vector<std::string> lines = engine.read_until("bestmove");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "bestmove e2e4");
-    EXPECT_FALSE(has_line(lines, "info depth 2")) << "searched instead of playing the book move";
+    EXPECT_FALSE(any_starts_with(lines, "info depth 2")) << "searched instead of playing the book move";
     int book_lines = 0;
     for (const std::string& l : lines) {
         if (l.rfind("info multipv 1 depth 1 ", 0) == 0) {
@@ -90,7 +71,7 @@ TEST_F(BookEngineTest, WithoutABookMoveTheEngineSearchesSilently) {
         engine.line("go depth 3");
         std::vector<std::string> lines = engine.read_until("bestmove");
         ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(has_line(lines, "info depth 3")) << last(lines);
+        EXPECT_TRUE(any_starts_with(lines, "info depth 3")) << last(lines);
         engine.close_input();
         EXPECT_EQ(engine.wait_exit(), 0);
         EXPECT_EQ(engine.stderr_text(), "");
@@ -138,7 +119,7 @@ TEST_F(BookEngineTest, CastlingAndPromotionEntriesArePlayed) {
         engine.line("go depth 12");
         std::vector<std::string> lines = engine.read_until("bestmove");
         EXPECT_EQ(last(lines), c.bestmove);
-        EXPECT_FALSE(has_line(lines, "info depth 2"));
+        EXPECT_FALSE(any_starts_with(lines, "info depth 2"));
     }
 }
 
@@ -196,9 +177,9 @@ TEST_F(BookEngineTest, OwnBookIsReadAtTheFirstInitialisationAndAtEverySearch) {
             ASSERT_FALSE(lines.empty());
             if (s.book) {
                 EXPECT_EQ(lines.back(), "bestmove a2a3");
-                EXPECT_FALSE(has_line(lines, "info depth 2"));
+                EXPECT_FALSE(any_starts_with(lines, "info depth 2"));
             } else {
-                EXPECT_TRUE(has_line(lines, "info depth 3")) << last(lines);
+                EXPECT_TRUE(any_starts_with(lines, "info depth 3")) << last(lines);
             }
         }
     }

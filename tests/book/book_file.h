@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 struct TestBookEntry {
@@ -49,3 +50,19 @@ inline void write_book(const std::string& path, const std::vector<TestBookEntry>
     fwrite(extra.data(), 1, extra.size(), f);
     fclose(f);
 }
+
+// A fixture for tests that write book files: each file is removed when the test ends.
+struct BookFileTest : ::testing::Test {
+    std::vector<std::string> files;
+
+    void TearDown() override {
+        for (const std::string& f : files) unlink(f.c_str());
+    }
+    std::string make_book(const std::string& name, const std::vector<TestBookEntry>& entries,
+                          const std::string& extra = "") {
+        std::string path = book_test_path(name);
+        write_book(path, entries, extra);
+        files.push_back(path);
+        return path;
+    }
+};

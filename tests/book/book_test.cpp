@@ -19,40 +19,21 @@ namespace {
 
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-struct BookTest : ::testing::Test {
-    std::vector<std::string> files;
-
+struct BookTest : BookFileTest {
     static void SetUpTestSuite() { board_test_tables(); }
     void SetUp() override { close_book(); }
     void TearDown() override {
         close_book();
-        for (const std::string& f : files) unlink(f.c_str());
+        BookFileTest::TearDown();
     }
     // The engine never closes its book; the tests reopen many, so they close them.
     static void close_book() {
         if (book_stream) fclose(book_stream);
         book_init();
     }
-    std::string make_book(const std::string& name, const std::vector<TestBookEntry>& entries,
-                          const std::string& extra = "") {
-        std::string path = book_test_path(name);
-        write_book(path, entries, extra);
-        files.push_back(path);
-        return path;
-    }
     void open_book(const std::string& path) {
         close_book();
         book_open(path.c_str());
-    }
-    static Board board_of(const char* fen) {
-        Board board;
-        board_from_fen(&board, fen);
-        return board;
-    }
-    static std::string text(Move move) {
-        char buffer[8];
-        move_format(move, buffer, sizeof buffer);
-        return buffer;
     }
     // Whatever a hostile book holds, a move returned must be legal in the position.
     static void expect_none_or_legal(const Board& board, Move move) {
@@ -62,13 +43,13 @@ struct BookTest : ::testing::Test {
         generate_legal(&list, &copy);
         bool found = false;
         for (int i = 0; i < list.count; i++) found |= list.moves[i] == move;
-        EXPECT_TRUE(found) << "book returned an illegal move " << text(move);
+        EXPECT_TRUE(found) << "book returned an illegal move " << move_text(move);
     }
 };
 
 TEST_F(BookTest, StartPositionKeyIsThePublishedPolyglotKey) {
     // Books made by any Polyglot tool are keyed with this value.
-    EXPECT_EQ(board_of(START_FEN).key, 0x463B96181691FC9CULL);
+    EXPECT_EQ(board_at(START_FEN).key, 0x463B96181691FC9CULL);
 }
 
 TEST_F(BookTest, EntriesAreReadBigEndianAndAPartialTailIsIgnored) {
@@ -117,16 +98,16 @@ TEST_F(BookTest, FindGivesTheFirstEntryOfAKeyOrTheCount) {
 }
 
 TEST_F(BookTest, SingleStartEntryIsPlayed) {
-    Board board = board_of(START_FEN);
+    Board board = board_at(START_FEN);
     open_book(make_book("start", {{board.key, book_code("e2e4"), 1}}));
     Move move = book_pick_move(&board);
     EXPECT_EQ(move, 12 * 64 + 28);
-    EXPECT_EQ(text(move), "e2e4");
+    EXPECT_EQ(move_text(move), "e2e4");
 }
 
 TEST_F(BookTest, NoBookMoveCases) {
-    Board start = board_of(START_FEN);
-    Board other = board_of("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    Board start = board_at(START_FEN);
+    Board other = board_at("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     struct Case {
         const char* name;
         std::vector<TestBookEntry> entries;
@@ -149,7 +130,7 @@ TEST_F(BookTest, NoBookMoveCases) {
 }
 
 TEST_F(BookTest, WeightsSetTheShareOfEachMove) {
-    Board board = board_of(START_FEN);
+    Board board = board_at(START_FEN);
     const char* moves[] = {"e2e4", "d2d4", "g1f3"};
     struct Case {
         std::vector<int> weights;
@@ -166,7 +147,7 @@ TEST_F(BookTest, WeightsSetTheShareOfEachMove) {
         open_book(make_book("weights", entries));
         std::vector<int> counts(c.weights.size(), 0);
         for (int n = 0; n < picks; n++) {
-            std::string played = text(book_pick_move(&board));
+            std::string played = move_text(book_pick_move(&board));
             for (size_t i = 0; i < c.weights.size(); i++) counts[i] += played == moves[i];
         }
         for (size_t i = 0; i < c.weights.size(); i++) {
@@ -199,38 +180,38 @@ TEST_F(BookTest, CastlingEntriesArePlayedAsCastling) {
         {"4k3/4p3/8/8/8/8/8/K3Q2R w - - 0 1", "e1h1", ""},
     };
     for (const Case& c : cases) {
-        Board board = board_of(c.fen);
+        Board board = board_at(c.fen);
         open_book(make_book("castle", {{board.key, book_code(c.entry), 1}}));
         Move move = book_pick_move(&board);
         if (*c.played == 0) {
             EXPECT_EQ(move, MOVE_NONE) << c.fen << " " << c.entry;
             continue;
         }
-        EXPECT_EQ(text(move), c.played) << c.fen << " " << c.entry;
+        EXPECT_EQ(move_text(move), c.played) << c.fen << " " << c.entry;
         EXPECT_EQ(move_kind(move), MOVE_CASTLE) << c.entry;
     }
 }
 
 TEST_F(BookTest, PromotionAndEnPassantEntriesArePlayed) {
-    Board board = board_of("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
+    Board board = board_at("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
     struct Case {
         int number;
         const char* played;
     } cases[] = {{1, "e7e8n"}, {2, "e7e8b"}, {3, "e7e8r"}, {4, "e7e8q"}};
     for (const Case& c : cases) {
         open_book(make_book("promote", {{board.key, book_code("e7e8", c.number), 1}}));
-        EXPECT_EQ(text(book_pick_move(&board)), c.played);
+        EXPECT_EQ(move_text(book_pick_move(&board)), c.played);
     }
     // The book writes an en-passant capture as the plain pawn move.
-    Board ep = board_of("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
+    Board ep = board_at("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
     open_book(make_book("ep", {{ep.key, book_code("e5d6"), 1}}));
     Move move = book_pick_move(&ep);
-    EXPECT_EQ(text(move), "e5d6");
+    EXPECT_EQ(move_text(move), "e5d6");
     EXPECT_EQ(move_kind(move), MOVE_EN_PASSANT);
 }
 
 TEST_F(BookTest, HostileFilesNeitherCrashNorHang) {
-    Board board = board_of(START_FEN);
+    Board board = board_at(START_FEN);
     std::string garbage;
     for (int i = 0; i < 1000; i++) garbage += char((i * 7919 + 13) & 0xFF);
     // Unsorted: the start key among keys on both sides of it, in no order.
@@ -270,7 +251,7 @@ TEST_F(BookTest, HostileFilesNeitherCrashNorHang) {
 }
 
 TEST_F(BookTest, BookShrunkBehindTheEnginesBackIsFatal) {
-    Board board = board_of(START_FEN);
+    Board board = board_at(START_FEN);
     // Large enough that the entries read lie outside what the C library buffered at the open.
     std::vector<TestBookEntry> entries;
     for (uint64_t k = 0; k < 999; k++) entries.push_back({k, 1, 1});

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,7 @@ namespace {
 
 // Keeps the lines that must agree, without the figures that depend on the clock.
 std::vector<std::string> comparable_lines(const std::vector<std::string>& lines) {
-    static const std::regex clock_figures(" (time|nps|cpuload) [0-9]+");
-    std::vector<std::string> kept;
-    for (const std::string& line : lines) {
-        if (line.rfind("info depth", 0) == 0 || line.rfind("info multipv", 0) == 0 ||
-            line.rfind("bestmove", 0) == 0)
-            kept.push_back(std::regex_replace(line, clock_figures, ""));
-    }
-    return kept;
+    return clock_free_lines(lines, {"info depth", "info multipv", "bestmove"});
 }
 
 struct Session {

@@ -15,12 +15,7 @@ void passers_of(const char* fen, int* opening, int* endgame) {
 }
 
 TEST(EvalPassers, ContributionsByPosition) {
-    const struct {
-        const char* what;
-        const char* fen;
-        int opening;
-        int endgame;
-    } cases[] = {
+    const TermCase cases[] = {
         // e7 with a safe push, own king 1 and enemy king 3 from e8: v = 235.
         {"seventh rank, safe push", "1k6/3KP3/8/8/8/8/8/n7 w - - 0 1", 70, 255},
         {"the same for black", "N7/8/8/8/8/8/3kp3/1K6 b - - 0 1", -70, -255},
@@ -41,12 +36,7 @@ TEST(EvalPassers, ContributionsByPosition) {
         {"rook pawn with its king in front", "7K/5k1P/8/8/8/8/8/8 w - - 0 1", 70, 180},
         {"knight pawn with its king in front", "6K1/4k1P1/8/8/8/8/8/8 w - - 0 1", 70, 980},
     };
-    for (const auto& c : cases) {
-        int op, eg;
-        passers_of(c.fen, &op, &eg);
-        EXPECT_EQ(op, c.opening) << c.what;
-        EXPECT_EQ(eg, c.endgame) << c.what;
-    }
+    expect_terms(cases, passers_of);
 }
 
 TEST(EvalPassers, ScaledByPassedPawnWeight) {

@@ -5,13 +5,6 @@
 
 namespace {
 
-struct TermCase {
-    const char* what;
-    const char* fen;
-    int opening;
-    int endgame;
-};
-
 void pieces_of(const char* fen, int* opening, int* endgame) {
     auto b = fen_board(fen);
     MaterialFacts m;
@@ -54,12 +47,7 @@ TEST(EvalPieces, ContributionsByPosition) {
         // Light bishop f1 with the same pawns: mobility 7 (5), k = 0 (9 / 12).
         {"bishop away from its pawns' colour", "4k3/8/8/8/8/8/1P1P4/4KB2 w - - 0 1", 14, 17},
     };
-    for (const auto& c : cases) {
-        int op, eg;
-        pieces_of(c.fen, &op, &eg);
-        EXPECT_EQ(op, c.opening) << c.what;
-        EXPECT_EQ(eg, c.endgame) << c.what;
-    }
+    expect_terms(cases, pieces_of);
 }
 
 TEST(EvalPieces, ScaledByPieceActivity) {
@@ -114,12 +102,7 @@ TEST(EvalPatterns, ContributionsByPosition) {
         {"white king g1 shuts in rook h2", "4k3/8/8/8/8/8/7R/6K1 w - - 0 1", -50, 0},
         {"black king c8 shuts in rook a8", "r1k5/8/8/8/8/8/8/4K2R w - - 0 1", 50, 0},
     };
-    for (const auto& c : cases) {
-        int op, eg;
-        patterns_of(c.fen, &op, &eg);
-        EXPECT_EQ(op, c.opening) << c.what;
-        EXPECT_EQ(eg, c.endgame) << c.what;
-    }
+    expect_terms(cases, patterns_of);
 }
 
 TEST(EvalPatterns, NotScaledByPieceActivity) {

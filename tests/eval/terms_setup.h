@@ -1,7 +1,10 @@
 // Shared set-up for the tests of the evaluation terms: boards read from FEN with
 // the start-up tables and default weights in place, and scoped weight changes.
 #pragma once
+#include <cstddef>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "eval_test_util.h"
 
@@ -17,3 +20,22 @@ struct WeightOverride {
     WeightOverride(int& w, int value) : weight(w), saved(w) { w = value; }
     ~WeightOverride() { weight = saved; }
 };
+
+// One term's expected opening and endgame contributions in a position.
+struct TermCase {
+    const char* what;
+    const char* fen;
+    int opening;
+    int endgame;
+};
+
+// Checks each case against term_of(fen, &opening, &endgame).
+template <std::size_t N>
+void expect_terms(const TermCase (&cases)[N], void (*term_of)(const char*, int*, int*)) {
+    for (const TermCase& c : cases) {
+        int op, eg;
+        term_of(c.fen, &op, &eg);
+        EXPECT_EQ(op, c.opening) << c.what;
+        EXPECT_EQ(eg, c.endgame) << c.what;
+    }
+}

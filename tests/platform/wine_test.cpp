@@ -201,12 +201,6 @@ struct WindowsEngine : EngineProcess {
         : EngineProcess(env_text("CORVANE_WINE"), hosted(program)) {}
 };
 
-bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const std::string& line : lines)
-        if (line.compare(0, prefix.size(), prefix) == 0) return true;
-    return false;
-}
-
 TEST(WineEngine, SearchAnswersIsreadyAndStopsOnStop) {
     REQUIRE_WINE();
     WindowsEngine engine("corvane.exe");
@@ -263,14 +257,7 @@ TEST(WineEngine, EndOfInputOrQuitDuringASearchEndsTheProcess) {
 // The lines of a search that do not depend on the clock: depth and PV lines without their
 // time and speed, the hash fill and the best move.
 std::vector<std::string> clock_free(const std::vector<std::string>& lines) {
-    static const std::regex timing(" (time|nps) [0-9]+");
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        if (any_starts_with({line}, "info depth") || any_starts_with({line}, "info multipv") ||
-            any_starts_with({line}, "info hashfull") || any_starts_with({line}, "bestmove"))
-            out.push_back(std::regex_replace(line, timing, ""));
-    }
-    return out;
+    return clock_free_lines(lines, {"info depth", "info multipv", "info hashfull", "bestmove"});
 }
 
 // Plays each command; after a "go" waits for its best move before the next command,
@@ -315,7 +302,7 @@ TEST(WineEngine, DepthSearchesMatchTheLinuxBuild) {
         std::vector<std::string> got = clock_free(without_cr(play(windows_engine, commands, "\r")));
         ASSERT_GE(expected.size(), 8u);
         auto first_best = std::find_if(expected.begin(), expected.end(), [](const std::string& line) {
-            return any_starts_with({line}, "bestmove");
+            return starts_with(line, "bestmove");
         });
         ASSERT_NE(first_best, expected.end());
         EXPECT_EQ(*first_best, "bestmove a2a3");

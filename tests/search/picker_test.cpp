@@ -20,7 +20,7 @@ std::set<int> legal_set(Board* board) {
 
 std::vector<std::string> names(const std::vector<int>& moves) {
     std::vector<std::string> out;
-    for (int m : moves) out.push_back(move_name(m));
+    for (int m : moves) out.push_back(move_text(m));
     return out;
 }
 
@@ -29,7 +29,7 @@ std::vector<std::string> names(const std::vector<int>& moves) {
 // Table move, good captures by victim and attacker, killers, quiet moves by history,
 // losing captures last.
 TEST_F(PickerFixture, MainSequenceEmitsEveryLegalMoveOnceInStageOrder) {
-    auto b = board_from("4k3/8/2p5/3n4/4P1p1/2N2p2/8/3QK3 w - - 0 1");
+    auto b = board_of("4k3/8/2p5/3n4/4P1p1/2N2p2/8/3QK3 w - - 0 1");
     Board* board = b.get();
     const int ply = 5;
     killers[ply][0] = move_of(board, "d1a4");
@@ -63,7 +63,7 @@ TEST_F(PickerFixture, MainSequenceEmitsEveryLegalMoveOnceInStageOrder) {
 }
 
 TEST_F(PickerFixture, QuietStageReportsTheHistoryRatio) {
-    auto b = board_from("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    auto b = board_of("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     Board* board = b.get();
     Move rook = move_of(board, "a1a5");
     int index = history_index(rook, board);
@@ -92,7 +92,7 @@ TEST_F(PickerFixture, QuietStageReportsTheHistoryRatio) {
 
 TEST_F(PickerFixture, IllegalTableMoveIsSkipped) {
     // The rook on e2 is pinned; a1a2 has no man on its origin.
-    auto b = board_from("4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1");
+    auto b = board_of("4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1");
     Board* board = b.get();
     CheckInfo checks;
     board_checkers(board, &checks);
@@ -109,7 +109,7 @@ TEST_F(PickerFixture, IllegalTableMoveIsSkipped) {
 
 TEST_F(PickerFixture, EvasionsComeSortedWithTheTableMoveFirst) {
     // The rook on e8 checks; knight and queen can take it, bishop, queen and knight can block.
-    auto b = board_from("4r1k1/2N5/8/1Q6/8/8/3B4/4K3 w - - 0 1");
+    auto b = board_of("4r1k1/2N5/8/1Q6/8/8/3B4/4K3 w - - 0 1");
     Board* board = b.get();
     const int ply = 4;
     killers[ply][0] = move_of(board, "e1f2");
@@ -130,7 +130,7 @@ TEST_F(PickerFixture, EvasionsComeSortedWithTheTableMoveFirst) {
 TEST_F(PickerFixture, QuiescenceTakesGoodCapturesQueenPromotionsAndSafeChecks) {
     // gxh8=Q is the one good capture: Qxd5 loses the queen, g8=Q is taken by the rook,
     // under-promotions are dropped. Qa4+ is a safe check, Qh5+ is not.
-    auto b = board_from("4k2r/6P1/4p3/3p4/8/8/8/K2Q4 w - - 0 1");
+    auto b = board_of("4k2r/6P1/4p3/3p4/8/8/8/K2Q4 w - - 0 1");
     Board* board = b.get();
     MovePicker picker;
     picker_init_quiesce(&picker, board, false, false);
@@ -141,7 +141,7 @@ TEST_F(PickerFixture, QuiescenceTakesGoodCapturesQueenPromotionsAndSafeChecks) {
 
 TEST_F(PickerFixture, QuiescenceEvasionsAreFilteredForLegality) {
     // The bishop on d2 is pinned by the bishop on a5, so it cannot block on e3.
-    auto b = board_from("4r1k1/2N5/8/bQ6/8/8/3B4/4K3 w - - 0 1");
+    auto b = board_of("4r1k1/2N5/8/bQ6/8/8/3B4/4K3 w - - 0 1");
     Board* board = b.get();
     MovePicker picker;
     picker_init_quiesce(&picker, board, true, true);
@@ -150,8 +150,8 @@ TEST_F(PickerFixture, QuiescenceEvasionsAreFilteredForLegality) {
     EXPECT_EQ(emitted, legal_set(board));
     EXPECT_EQ(emitted.count(move_of(board, "d2e3")), 0u);
     ASSERT_GE(moves.size(), 2u);
-    EXPECT_EQ(move_name(moves[0]), "c7e8");  // captures first, by victim and attacker
-    EXPECT_EQ(move_name(moves[1]), "b5e8");
+    EXPECT_EQ(move_text(moves[0]), "c7e8");  // captures first, by victim and attacker
+    EXPECT_EQ(move_text(moves[1]), "b5e8");
 }
 
 TEST(MoveSort, DescendingAndStable) {
@@ -183,7 +183,7 @@ TEST_F(PickerFixture, CaptureJudgement) {
         {"r5k1/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", true, 23},       // queen promotion taking
     };
     for (const Case& c : cases) {
-        auto b = board_from(c.fen);
+        auto b = board_of(c.fen);
         Move m = move_of(b.get(), c.move);
         EXPECT_EQ(capture_not_losing(m, b.get()), c.good) << c.fen << " " << c.move;
         EXPECT_EQ(capture_order_value(m, b.get()), c.order) << c.fen << " " << c.move;
@@ -191,7 +191,7 @@ TEST_F(PickerFixture, CaptureJudgement) {
 }
 
 TEST_F(PickerFixture, HistoryUpdateKillersAndCounters) {
-    auto b = board_from("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
+    auto b = board_of("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
     Board* board = b.get();
     Move a = move_of(board, "a1a5"), c = move_of(board, "d1c2"), capture = move_of(board, "d1d5");
     Move searched[2] = {c, capture};

@@ -156,7 +156,7 @@ TEST_F(PlanFixture, CheckDetection) {
         {"8/8/8/1k1pP2R/8/8/8/4K3 w - d6 0 1", "e5d6", true},          // en passant opens the rank
     };
     for (const Case& c : cases) {
-        auto b = board_from(c.fen);
+        auto b = board_of(c.fen);
         Move m = move_of(b.get(), c.move);
         EXPECT_EQ(move_gives_check(b.get(), m), c.check) << c.fen << " " << c.move;
         MoveUndo undo;
@@ -171,7 +171,7 @@ TEST_F(PlanFixture, HistoryPruningAndReductions) {
     set("Futility Pruning", "false");
     set("Rebel Reductions", "false");
     search_settings_read();
-    auto b = board_from("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    auto b = board_of("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     Move quiet = move_of(b.get(), "a1b1");
     struct Case {
         int depth, node_type, ratio, searched;
@@ -219,7 +219,7 @@ TEST_F(PlanFixture, HistoryPruningAndReductions) {
 }
 
 TEST_F(PlanFixture, ExtensionsComeFirst) {
-    auto b = board_from("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    auto b = board_of("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     int nd;
     bool reduced;
     // A check is extended and so never pruned, even with the worst history.
@@ -243,15 +243,15 @@ TEST_F(PlanFixture, ExtensionsComeFirst) {
     EXPECT_EQ(nd, 4);
 
     // At PV nodes: a pawn to the seventh rank and a recapture.
-    auto p = board_from("4k3/8/3P4/8/8/8/8/4K3 w - - 0 1");
+    auto p = board_of("4k3/8/3P4/8/8/8/8/4K3 w - - 0 1");
     node = context(p.get(), 5, NODE_PV, 0);
     ASSERT_TRUE(move_plan(&node, move_of(p.get(), "d6d7"), &nd, &reduced));  // also a check
     EXPECT_EQ(nd, 5);
-    auto q = board_from("7k/8/8/8/8/3P4/8/K7 w - - 0 1");
+    auto q = board_of("7k/8/8/8/8/3P4/8/K7 w - - 0 1");
     node = context(q.get(), 5, NODE_PV, 0);
     ASSERT_TRUE(move_plan(&node, move_of(q.get(), "d3d4"), &nd, &reduced));
     EXPECT_EQ(nd, 4);
-    auto r = board_from("3rk3/8/8/8/8/8/1P6/3RK3 b - - 0 1");
+    auto r = board_of("3rk3/8/8/8/8/8/1P6/3RK3 b - - 0 1");
     {
         MoveUndo undo;
         make_move(r.get(), move_of(r.get(), "d8d1"), &undo);  // rook takes rook
@@ -269,7 +269,7 @@ TEST_F(PlanFixture, FutilityUsesTheMarginOfTheDepth) {
     set("Rebel Reductions", "false");
     set("History Threshold", "0");
     search_settings_read();
-    auto b = board_from("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
+    auto b = board_of("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
     int e = evaluate(b.get(), 0, false, false);
     Move quiet = move_of(b.get(), "a1b1");
     Move capture = move_of(b.get(), "d1d5");
@@ -305,7 +305,7 @@ TEST_F(PlanFixture, RebelReductionByMaterialMargin) {
     set("Futility Pruning", "false");
     set("History Threshold", "0");
     search_settings_read();
-    auto b = board_from("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");  // white is 1400 up
+    auto b = board_of("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");  // white is 1400 up
     Move quiet = move_of(b.get(), "a1b1");
     struct Case {
         int depth, alpha, nd;

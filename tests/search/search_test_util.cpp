@@ -1,15 +1,8 @@
 #include "search_test_util.h"
 
-#include "eval/eval.h"
-
 void search_test_setup() {
-    static bool started = false;
-    if (!started) {
-        shell_tables_init();
-        // The evaluation's part of the first-time initialisation (without opening a book).
-        eval_tables_build();
-        started = true;
-    }
+    // Start-up tables and the evaluation's (without opening a book).
+    eval_test_init();
     if (trans_table.entries == nullptr) {
         option_set("Hash", "4");
         tt_resize();
@@ -24,19 +17,7 @@ void search_test_setup() {
     search_progress.poll_countdown = 1 << 30;
 }
 
-std::unique_ptr<Board> board_from(const std::string& fen) {
-    auto board = std::make_unique<Board>();
-    board_from_fen(board.get(), fen.c_str());
-    return board;
-}
-
 Move move_of(const Board* board, const char* text) { return move_parse(board, text); }
-
-std::string move_name(int move) {
-    char text[8];
-    move_format(Move(move), text, sizeof text);
-    return text;
-}
 
 std::vector<int> picker_drain(MovePicker* picker) {
     std::vector<int> moves;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_test_util.h"
+#include "eval/eval_test_util.h"
 #include "search/search.h"
 #include "shell/shell.h"
 
@@ -12,7 +14,5 @@
 // per-search tables reset as at the start of a search.
 void search_test_setup();
 
-std::unique_ptr<Board> board_from(const std::string& fen);
 Move move_of(const Board* board, const char* text);
-std::string move_name(int move);
 std::vector<int> picker_drain(MovePicker* picker);

@@ -213,7 +213,7 @@ TEST_F(TtFixture, UsedCountsEachEntryOncePerGeneration) {
 }
 
 TEST_F(TtFixture, PvStoreGivesMovesWithoutBoundsAndKeepsSearchedMoves) {
-    auto board = board_from("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto board = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     Move e4 = move_of(board.get(), "e2e4");
     MoveUndo undo;
     make_move(board.get(), e4, &undo);
@@ -246,6 +246,6 @@ TEST_F(TtFixture, PvStoreGivesMovesWithoutBoundsAndKeepsSearchedMoves) {
     tt_store_pv(board.get(), other);
     EXPECT_EQ(tt_probe(board.get())->move, d4);
     // The board comes back unchanged.
-    auto fresh = board_from("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    auto fresh = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_EQ(board->key, fresh->key);
 }

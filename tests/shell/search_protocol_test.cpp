@@ -2,7 +2,6 @@
 // that arrive while a search runs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <set>
 #include <string>
@@ -16,11 +15,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Options = std::vector<std::pair<std::string, std::string>>;
 
-long long now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 const std::regex depth_re(R"(info depth (\d+))");
 const std::regex iteration_re(R"(info depth (\d+) seldepth (\d+) time (\d+) nodes (\d+) nps (\d+))");
 const std::regex pv_re(
@@ -29,8 +23,6 @@ const std::regex progress_re(R"(info time (\d+) nodes (\d+) nps (\d+) cpuload (\
 const std::regex hashfull_re(R"(info hashfull (\d+))");
 const std::regex currmove_re(R"(info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \d+)");
 const std::regex bestmove_re(R"(bestmove (\S+)( ponder (\S+))?)");
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 // An engine past "uci", with the given options set and initialised.
 struct Engine : EngineProcess {
