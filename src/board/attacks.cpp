@@ -22,7 +22,7 @@ constexpr RayTables make_ray_tables() {
             int last = i;
             int passed = 0;
             for (int sq = index_to_square(i) + step; square_on_board(sq); sq += step) {
-                const int j = ((sq >> 4) - 4) * 8 + (sq & 15) - 4;
+                const int j = square_to_index(sq);
                 t.mask[d][i] |= uint64_t(1) << j;
                 t.between_count[i][j] = uint8_t(passed++);
                 last = j;
@@ -35,7 +35,7 @@ constexpr RayTables make_ray_tables() {
 
 constexpr StepTables make_step_attacks() {
     StepTables t{};
-    auto bit = [](int sq) { return uint64_t(1) << (((sq >> 4) - 4) * 8 + (sq & 15) - 4); };
+    auto bit = [](int sq) { return uint64_t(1) << square_to_index(sq); };
     for (int i = 0; i < 64; i++) {
         const int from = index_to_square(i);
         for (int k = 0; k < 8; k++) {

@@ -29,8 +29,10 @@ enum : int {
     SQ_A8 = 180, SQ_B8, SQ_C8, SQ_D8, SQ_E8, SQ_F8, SQ_G8, SQ_H8,
 };
 
-// index64 (a1 = 0 ... h8 = 63) <-> frame square.
+// index64 (a1 = 0 ... h8 = 63) <-> frame square; the constexpr forms serve tables built at
+// compile time, the arrays (index_from_square is -1 off the board) the running code.
 constexpr int index_to_square(int index) { return 16 * ((index >> 3) + 4) + (index & 7) + 4; }
+constexpr int square_to_index(int sq) { return 8 * square_rank(sq) + square_file(sq); }
 extern const int square_from_index[64];
 extern int index_from_square[256];   // -1 off the board
 extern uint8_t promotion_rank[256];  // 1 on ranks 1 and 8
@@ -196,8 +198,7 @@ constexpr int move_to_square(Move m) { return index_to_square(m & 63); }
 constexpr int move_from_square(Move m) { return index_to_square((m >> 6) & 63); }
 constexpr bool move_is_real(Move m) { return m != MOVE_NONE && m != MOVE_NULL; }
 constexpr Move move_make(int from_square, int to_square, int kind_bits = 0) {
-    return Move(((((from_square >> 4) - 4) * 8 + (from_square & 15) - 4) << 6) |
-                (((to_square >> 4) - 4) * 8 + (to_square & 15) - 4) | kind_bits);
+    return Move((square_to_index(from_square) << 6) | square_to_index(to_square) | kind_bits);
 }
 
 constexpr int MAX_MOVES = 256;

@@ -122,9 +122,8 @@ Move book_pick_move(const Board* board) {
     Move wanted = book_translate_move(board, chosen, &exact);
     if (wanted == MOVE_NONE) return MOVE_NONE;
 
-    Board copy = *board;  // the legal generator works on a board it may touch
     MoveList list;
-    generate_legal(&list, &copy);
+    generate_legal(&list, board);
     for (int i = 0; i < list.count; i++) {
         Move move = list.moves[i];
         if (exact ? move == wanted : (move & 0xFFF) == wanted) return move;
