@@ -100,22 +100,19 @@ void attack_tables_init() {
         move_step[d + DELTA_BIAS] = d;
         attack_mask[d + DELTA_BIAS] |= KNIGHT_BIT;
     }
-    for (const int* b = bishop_steps; *b; b++) {
-        const int s = *b;
-        line_mask[s + 17] |= BISHOP_BIT;
-        for (int k = 1; k <= 7; k++) {
-            line_step[k * s + DELTA_BIAS] = move_step[k * s + DELTA_BIAS] = s;
-            attack_mask[k * s + DELTA_BIAS] |= BISHOP_BIT;
+    // The queen carries both slider bits, so it is covered by these two.
+    auto add_slider = [](const int* steps, int bit) {
+        for (; *steps; steps++) {
+            const int s = *steps;
+            line_mask[s + 17] |= bit;
+            for (int k = 1; k <= 7; k++) {
+                line_step[k * s + DELTA_BIAS] = move_step[k * s + DELTA_BIAS] = s;
+                attack_mask[k * s + DELTA_BIAS] |= bit;
+            }
         }
-    }
-    for (const int* r = rook_steps; *r; r++) {
-        const int s = *r;
-        line_mask[s + 17] |= ROOK_BIT;
-        for (int k = 1; k <= 7; k++) {
-            line_step[k * s + DELTA_BIAS] = move_step[k * s + DELTA_BIAS] = s;
-            attack_mask[k * s + DELTA_BIAS] |= ROOK_BIT;
-        }
-    }
+    };
+    add_slider(bishop_steps, BISHOP_BIT);
+    add_slider(rook_steps, ROOK_BIT);
     for (const int* q = queen_steps; *q; q++) attack_mask[*q + DELTA_BIAS] |= KING_BIT;
 
     for (int code = 0; code < 256; code++) approach_kind[code] = -1;
