@@ -82,7 +82,7 @@ TEST(Generation, ListBoundIsNeverPassed) {
     for (int i = 0; i < MAX_MOVES; i++) ASSERT_EQ(list.values[i], 12345);
 }
 
-TEST(Generation, OrderOfTheSpecifiedCases) {
+TEST(Generation, OrderOfQuietMovesAndPromotions) {
     Board start = board_at("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     MoveList list;
     generate_moves(&list, &start);
@@ -244,7 +244,7 @@ TEST(Legality, LegalListAndMate) {
     EXPECT_EQ(move_text(list.moves[0]), "h8g8");
 }
 
-TEST(Exchange, SpecifiedCases) {
+TEST(Exchange, ValuesOfCaptureSequences) {
     struct Case {
         const char* fen;
         const char* move;
