@@ -13,7 +13,6 @@
 namespace {
 
 const char usage[] = "eval [--setoption \"<name>=<value>\"]... [--contempt <cp>] [<fen>]";
-const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 int run_eval(int argc, char** argv) {
     // As the engine starts: the bitbase library, then the option defaults and fixed tables.
@@ -44,7 +43,7 @@ int run_eval(int argc, char** argv) {
         arg += 2;
     }
     // The FEN may come as one argument or as its six words.
-    std::string fen = arg < argc ? argv[arg++] : start_fen;
+    std::string fen = arg < argc ? argv[arg++] : STARTPOS_FEN;
     for (; arg < argc; arg++) fen += std::string(" ") + argv[arg];
 
     eval_tables_build();

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "board/board.h"
+#include "shell/shell.h"
 #include "tool.h"
 
 namespace {
 
-const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 uint64_t perft(Board* board, int depth) {
     MoveList list;
@@ -36,7 +36,7 @@ int run(int argc, char** argv, bool divide) {
         if (!fen.empty()) fen += ' ';
         fen += argv[i];
     }
-    if (fen.empty()) fen = start_fen;
+    if (fen.empty()) fen = STARTPOS_FEN;
     tool_engine_startup();
     static Board board;
     board_from_fen(&board, fen.c_str());

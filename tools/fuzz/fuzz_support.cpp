@@ -11,7 +11,6 @@
 #include "search/search.h"
 #include "shell/shell.h"
 
-static const char* const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 static int input_fd = -1;
 
 void fuzz_engine_setup() {
@@ -44,7 +43,7 @@ void fuzz_session_reset(bool clear_table) {
     option_set("Search Depth", "2");
     search_reset();
     if (clear_table) tt_clear();  // so that a search behaves the same whatever ran before it
-    board_from_fen(&game_board, start_fen);
+    board_from_fen(&game_board, STARTPOS_FEN);
 }
 
 void fuzz_feed_input(const uint8_t* data, size_t size) {
