@@ -22,7 +22,9 @@ void root_moves_order(MoveList* root_moves, Board* board) {
 }
 
 int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration) {
-    int s = search_state.pv_slots[search_state.multipv_index].score;
+    // The first iteration has no score of its own yet; the slot may still hold one left
+    // by an earlier search with more lines.
+    int s = first_iteration ? 0 : search_state.pv_slots[search_state.multipv_index].score;
     int alpha = -MATE_VALUE, beta = MATE_VALUE;
     // Several lines need exact scores for each, and a previous score of 0 says nothing.
     if (search_limits.multipv_last <= 0 && s != 0) {

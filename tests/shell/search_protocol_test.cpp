@@ -269,7 +269,10 @@ TEST(SearchProtocol, SameSearchGivesSameLines) {
         "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
     e.line("ucinewgame");
     Lines a = without_timing(e.search(pos, "go depth 7"));
-    e.search(START, "go depth 4");  // something else in between
+    // something else in between, with several lines: their slots outlive the search
+    e.line("setoption name MultiPV value 3");
+    e.search(START, "go depth 5");
+    e.line("setoption name MultiPV value 1");
     e.line("ucinewgame");
     Lines b = without_timing(e.search(pos, "go depth 7"));
     EXPECT_EQ(a, b);
