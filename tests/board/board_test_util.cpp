@@ -75,3 +75,22 @@ bool mover_left_king_attacked(const Board& b) {
     int mover = b.turn ^ 1;
     return square_attacked(&b, b.pieces[mover][0], b.turn);
 }
+
+std::set<std::string> legal_after(const std::string& fen, const std::string& moves) {
+    Board b = board_at(fen);
+    MoveList list;
+    generate_legal(&list, &b);
+    std::istringstream words(moves);
+    for (std::string word; words >> word;) {
+        int i = 0;
+        while (i < list.count && move_text(list.moves[i]) != word) i++;
+        if (i == list.count) break;
+        MoveUndo undo;
+        make_move(&b, list.moves[i], &undo);
+        board_history_trim(&b);
+        generate_legal(&list, &b);
+    }
+    std::set<std::string> texts;
+    for (int i = 0; i < list.count; i++) texts.insert(move_text(list.moves[i]));
+    return texts;
+}

@@ -15,6 +15,10 @@ Board board_at(const std::string& fen);
 std::string move_text(Move m);
 std::set<int> move_set(const MoveList& list);
 
+// Legal moves, as text, of `fen` after the listed moves (blank-separated); the moves are
+// played up to the first one that is not legal, as the engine's position command does.
+std::set<std::string> legal_after(const std::string& fen, const std::string& moves = "");
+
 // Perft positions of tests/data/perft.epd with their expected counts by depth.
 struct PerftCase {
     std::string fen;

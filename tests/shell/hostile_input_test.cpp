@@ -16,45 +16,17 @@
 #include "board/board_test_util.h"
 #include "book/book_file.h"
 #include "engine_process.h"
+#include "shell/shell.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
     return out;
-}
-
-// Legal moves, as text, of `fen` after the listed moves; the moves are played up to the
-// first one that is not legal, as the engine's position command does.
-std::set<std::string> legal_after(const std::string& fen, const std::string& moves = "") {
-    Board b = board_at(fen);
-    auto legal = [&b]() {
-        MoveList list;
-        Board copy = b;
-        generate_legal(&list, &copy);
-        std::set<std::string> out;
-        for (int i = 0; i < list.count; i++) out.insert(move_text(list.moves[i]));
-        return std::pair<MoveList, std::set<std::string>>(list, out);
-    };
-    for (const std::string& w : words(moves)) {
-        auto [list, texts] = legal();
-        bool played = false;
-        for (int i = 0; i < list.count && !played; i++) {
-            if (move_text(list.moves[i]) != w) continue;
-            MoveUndo undo;
-            make_move(&b, list.moves[i], &undo);
-            board_history_trim(&b);
-            played = true;
-        }
-        if (!played) break;
-    }
-    return legal().second;
 }
 
 // The move of the "bestmove" line that ends `lines`; its ponder move must answer it.
@@ -83,7 +55,7 @@ struct Session : EngineProcess {
         EXPECT_TRUE(ready()) << what;
         line("position startpos");
         std::string best = bestmove_in(go("go depth 1"));
-        EXPECT_EQ(legal_after(START_FEN).count(best), 1u) << what << ": bestmove '" << best << "'";
+        EXPECT_EQ(legal_after(STARTPOS_FEN).count(best), 1u) << what << ": bestmove '" << best << "'";
     }
 };
 
@@ -152,7 +124,7 @@ TEST(HostileInput, ExtremePositionsAreSearched) {
         {"crowded board", "q1rB1B1q/n2Bbn2/1QnBBn2/N2n1K1n/n3R2B/P1q1R1B1/2Bk1B2/3Bq1rn w - - 0 1", "",
          "go movetime 300", 2, false},
         // A long legal game: 12000 plies of knight shuffles, then a pawn move.
-        {"12001 plies", START_FEN, repeat(shuffle, 3000) + " e2e4", "go depth 5", 0, false},
+        {"12001 plies", STARTPOS_FEN, repeat(shuffle, 3000) + " e2e4", "go depth 5", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,18 +194,18 @@ TEST(HostileInput, OutOfRangeOptionsStillSearch) {
         const char* score;    // last score reported (nullptr: not checked)
         bool bitbase;         // run with the stand-in bitbase library loaded
     } cases[] = {
-        {"Hash", "99999", START_FEN, "", 1, nullptr, false},  // 1024 MB, not a failed allocation
-        {"Hash", "-5", START_FEN, "", 1, nullptr, false},
-        {"Hash", "abc", START_FEN, "", 1, nullptr, false},
-        {"MultiPV", "0", START_FEN, "", 1, nullptr, false},
-        {"MultiPV", "11", START_FEN, "", 10, nullptr, false},
-        {"MultiPV", "-3", START_FEN, "", 1, nullptr, false},
+        {"Hash", "99999", STARTPOS_FEN, "", 1, nullptr, false},  // 1024 MB, not a failed allocation
+        {"Hash", "-5", STARTPOS_FEN, "", 1, nullptr, false},
+        {"Hash", "abc", STARTPOS_FEN, "", 1, nullptr, false},
+        {"MultiPV", "0", STARTPOS_FEN, "", 1, nullptr, false},
+        {"MultiPV", "11", STARTPOS_FEN, "", 10, nullptr, false},
+        {"MultiPV", "-3", STARTPOS_FEN, "", 1, nullptr, false},
         {"NullMove Reduction", "-1", middlegame, "", 0, nullptr, false},
         {"Verification Reduction", "-3", middlegame, "", 0, nullptr, false},
         {"Quiescence Check Plies", "99", middlegame, "", 0, nullptr, false},
         // The repetition is worth the contempt bound, 1000, to the side that steers into it.
-        {"Contempt Factor", "-99999", START_FEN, " g1f3 g8f6 f3g1 f6g8", 0, "cp 1000", false},
-        {"Contempt Factor", "99999", START_FEN, " g1f3 g8f6 f3g1 f6g8", 0, nullptr, false},
+        {"Contempt Factor", "-99999", STARTPOS_FEN, " g1f3 g8f6 f3g1 f6g8", 0, "cp 1000", false},
+        {"Contempt Factor", "99999", STARTPOS_FEN, " g1f3 g8f6 f3g1 f6g8", 0, nullptr, false},
         // Five men: more than the probe can pass, so the bitbase must not be asked.
         {"Bitbase pieces", "9", "4k3/8/8/3n4/8/8/2B5/R3K3 w Q - 0 1", "", 0, nullptr, true},
     };
@@ -297,7 +269,7 @@ TEST(HostileInput, GoArgumentsOutOfRange) {
         {"go wtime 99999999999999 btime 99999999999999 winc 99999999999999 movestogo 1", false},
     };
     Session e;
-    const std::set<std::string> legal = legal_after(START_FEN);
+    const std::set<std::string> legal = legal_after(STARTPOS_FEN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.go);
         e.line("position startpos");
@@ -355,10 +327,10 @@ TEST(HostileInput, MalformedLinesAreIgnored) {
     // Move lists with bad bytes: the moves before them are played, nothing after.
     e.send("position startpos moves e2e4\0 e7e5\n"s);
     lines = e.go("go depth 1");
-    EXPECT_EQ(legal_after(START_FEN, "e2e4").count(bestmove_in(lines)), 1u);
+    EXPECT_EQ(legal_after(STARTPOS_FEN, "e2e4").count(bestmove_in(lines)), 1u);
     e.send("position startpos moves e2e4 \xc3\xa9\x01\x7f e7e5\n"s);
     lines = e.go("go depth 1");
-    EXPECT_EQ(legal_after(START_FEN, "e2e4").count(bestmove_in(lines)), 1u);
+    EXPECT_EQ(legal_after(STARTPOS_FEN, "e2e4").count(bestmove_in(lines)), 1u);
     EXPECT_TRUE(printable(lines));
 
     // The same during a search: read, ignored, and the search still answers.
@@ -368,7 +340,7 @@ TEST(HostileInput, MalformedLinesAreIgnored) {
     EXPECT_FALSE(e.read_until("readyok", 5000).empty());
     e.line("stop");
     lines = e.read_until("bestmove", 5000);
-    EXPECT_EQ(legal_after(START_FEN).count(bestmove_in(lines)), 1u);
+    EXPECT_EQ(legal_after(STARTPOS_FEN).count(bestmove_in(lines)), 1u);
     EXPECT_TRUE(printable(lines));
     e.expect_alive("after the malformed lines");
 }
@@ -383,17 +355,17 @@ TEST(HostileInput, OverlongPositionLineIsCut) {
     Lines lines = e.go("go depth 4");
     std::string first_part = line.substr(std::string("position startpos moves").size(),
                                          65535 - std::string("position startpos moves").size());
-    std::set<std::string> legal = legal_after(START_FEN, first_part);
+    std::set<std::string> legal = legal_after(STARTPOS_FEN, first_part);
     EXPECT_EQ(legal.count(bestmove_in(lines)), 1u) << bestmove_in(lines);
     // The cut fell after 13102 plies: both knights are out and White is to move.
-    EXPECT_EQ(legal, legal_after(START_FEN, "g1f3 g8f6"));
+    EXPECT_EQ(legal, legal_after(STARTPOS_FEN, "g1f3 g8f6"));
     e.expect_alive("after the overlong line");
 }
 
 // Book files that are empty, cut short, unsorted or no book at all: the engine plays a
 // legal move from the start position, from the book where it finds one, else by searching.
 TEST(HostileInput, BrokenBookFilesFallBackToTheSearch) {
-    const uint64_t start_key = board_at(START_FEN).key;
+    const uint64_t start_key = board_at(STARTPOS_FEN).key;
     std::vector<TestBookEntry> before_start, unsorted, all_codes;
     for (uint64_t k = 0; k < 300; k++) before_start.push_back({k, book_code("d2d4"), 1});
     before_start.push_back({start_key, book_code("e2e4"), 1});
@@ -426,7 +398,7 @@ TEST(HostileInput, BrokenBookFilesFallBackToTheSearch) {
         e.line("position startpos");
         Lines lines = e.go("go depth 3");
         std::string best = bestmove_in(lines);
-        EXPECT_EQ(legal_after(START_FEN).count(best), 1u) << "bestmove '" << best << "'";
+        EXPECT_EQ(legal_after(STARTPOS_FEN).count(best), 1u) << "bestmove '" << best << "'";
         bool searched = false;
         for (const std::string& l : lines) searched = searched || starts_with(l, "info depth 3 ");
         if (book_move && *book_move) {
@@ -437,7 +409,7 @@ TEST(HostileInput, BrokenBookFilesFallBackToTheSearch) {
         }
         e.line("position startpos moves e2e4");
         best = bestmove_in(e.go("go depth 3"));
-        EXPECT_EQ(legal_after(START_FEN, "e2e4").count(best), 1u) << "bestmove '" << best << "'";
+        EXPECT_EQ(legal_after(STARTPOS_FEN, "e2e4").count(best), 1u) << "bestmove '" << best << "'";
         e.expect_alive(path);
         EXPECT_EQ(e.stderr_text(), "");
     };

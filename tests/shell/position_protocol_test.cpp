@@ -54,16 +54,6 @@ std::set<std::string> root_moves(const Lines& lines) {
     return moves;
 }
 
-std::set<std::string> legal_moves(const char* fen) {
-    board_test_tables();
-    Board b = board_at(fen);
-    MoveList list;
-    generate_legal(&list, &b);
-    std::set<std::string> texts;
-    for (int i = 0; i < list.count; i++) texts.insert(move_text(Move(list.moves[i])));
-    return texts;
-}
-
 Lines info_strings(const Lines& lines) {
     Lines kept;
     for (const std::string& l : lines)
@@ -99,7 +89,7 @@ TEST(PositionProtocol, MoveListsReachTheMeantPosition) {
          "info string illegal move z9"},
     };
     for (const Case& c : cases) {
-        std::set<std::string> expected = legal_moves(c.fen);
+        std::set<std::string> expected = legal_after(c.fen);
         ASSERT_LE(expected.size(), 10u) << c.fen;
         Session s = search_after(c.line);
         EXPECT_EQ(root_moves(s.search), expected) << c.line;
