@@ -14,3 +14,5 @@ void* platform_library_symbol(void* library, const char* name);
 // 15 random bits, from the generator seeded at start-up.
 int platform_random15();
 void platform_random_seed(unsigned seed);
+// Gives up the processor for about this many milliseconds.
+void platform_sleep_ms(int ms);

@@ -83,4 +83,6 @@ void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }
 
+void platform_sleep_ms(int ms) { Sleep(DWORD(ms)); }
+
 #endif

@@ -46,7 +46,7 @@ static bool search_should_stop(int depth, bool last_line) {
         if (2.0 * t >= limits.time_target && !st.score_dropped_before) st.time_is_up = true;
         if (t >= 0.2 * limits.time_target && st.easy_move) st.time_is_up = true;
     }
-    if (progress.stop_requested) return true;
+    if (progress.stop_requested || strength_budget_spent()) return true;
     return st.time_is_up && !limits.infinite;
 }
 
@@ -92,6 +92,7 @@ void search_start() {
     int lines = option_int("MultiPV");
     if (lines < 1) lines = 1;
     if (lines > MULTIPV_MAX) lines = MULTIPV_MAX;
+    if (strength_plan.active && lines < strength_plan.lines) lines = strength_plan.lines;
     limits.multipv_last = lines - 1;
     st.multipv_index = 0;
 
@@ -131,6 +132,7 @@ void search_start() {
         ordering_tables_reset();
         search_settings_read();
         root_moves_order(&st.root_moves, &st.board);
+        strength_search_begin();
         // The first ordered move stands in as the move to play until the first line
         // reports, so that "stop" and the clock are obeyed at once even where the first
         // iteration runs for minutes (positions crowded with queens).
@@ -148,4 +150,6 @@ void search_start() {
         // search copies the game board afresh.
         progress_update();
     }
+    strength_choose();
+    strength_pace();
 }

@@ -288,6 +288,39 @@ extern PlyInfo ply_info[MAX_PLY];
 
 inline void ply_info_clear(int ply) { ply_info[ply] = PlyInfo{}; }
 
+// ---------------------------------------------------------------------------
+// Playing levels (strength.cpp): "UCI_LimitStrength" and "UCI_Elo"
+// ---------------------------------------------------------------------------
+// A level plays with a node budget per move, then picks at random among the best root
+// lines, the more loosely the lower the rating; it never moves before its pace time.
+struct StrengthPlan {
+    bool active;          // this search plays at a level (never for analysis)
+    int elo;              // "UCI_Elo", clamped
+    int64_t node_budget;  // nodes searched before the move is chosen
+    int lines;            // root lines searched for the choice
+    int temperature;      // centipawns: how far a worse line's chance falls off
+    int margin;           // centipawns: lines further below the best are never chosen
+    double pace_time;     // seconds: the move is not sent before this (0: at once)
+};
+extern StrengthPlan strength_plan;
+
+// Fills strength_plan from the options and search_limits (already filled for this go);
+// analysis searches are left at full strength. Sets the poll interval to fit the budget.
+void strength_plan_fill(bool analysis);
+// Before the first iteration: forgets the lines of earlier searches.
+void strength_search_begin();
+inline bool strength_budget_spent() {
+    return strength_plan.active && search_progress.nodes >= strength_plan.node_budget;
+}
+// After the search: puts the chosen line into pv_slots[0].
+void strength_choose();
+// Waits, answering commands, until the pace time has passed, "stop" arrives, or, while
+// pondering, "ponderhit" and then the pace time.
+void strength_pace();
+// The choice itself: index into values[0..count) (scores, best first or not), given a
+// random number in [0, 1).
+int strength_pick(const int* values, int count, int temperature, int margin, double random);
+
 // Resets limits, flags and counters before each search (settings.cpp).
 void search_reset();
 

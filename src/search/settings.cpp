@@ -67,6 +67,7 @@ void search_reset() {
 
     progress.poll_countdown = 10000;
     progress.poll_interval = 10000;
+    strength_plan = StrengthPlan{};  // go sets a level afresh
 
     state.root_depth = 0;
     state.root_move = 0;

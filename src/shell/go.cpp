@@ -111,6 +111,8 @@ void go_limits_fill(const GoArgs* args, int turn) {
     }
 
     if (args->infinite || args->ponder) limits.infinite = true;
+    // Analysis is never weakened; a pondering level searches as it would on its move.
+    strength_plan_fill(args->infinite || args->mate >= 0);
 }
 
 void parse_go(char* line) {

@@ -69,6 +69,7 @@ void search_poll() {
             state.time_is_up = true;
     }
 
-    if (p.abort_allowed && (p.stop_requested || (state.time_is_up && !search_limits.infinite)))
+    if (p.abort_allowed &&
+        (p.stop_requested || strength_budget_spent() || (state.time_is_up && !search_limits.infinite)))
         throw SearchAbandon{};
 }

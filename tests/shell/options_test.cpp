@@ -34,6 +34,8 @@ TEST_F(OptionsRestore, IntegerReadingClampsSpinsToTheirRange) {
         {"Hash", "abc", 0},
         {"Hash", "99999999999999999999", 1024},
         {"Futility Margin", "+250", 250},
+        {"UCI_Elo", "99999", 2200},
+        {"UCI_Elo", "0", 1350},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(option_set(c.name, c.value));

@@ -60,6 +60,8 @@ const std::vector<std::string> option_lines = {
     "option name Rook Bishop combo type spin default 15 min 0 max 1000",
     "option name Bad Trade Value type spin default 50 min 0 max 1000",
     "option name Contempt Factor type spin default 0 min -1000 max 1000",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1350 min 1350 max 2200",
 };
 
 std::vector<std::string> expected_uci_answer() {
@@ -145,8 +147,9 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
         "setoption name BookFile value my book.bin ",  // trailing blank kept
         "setoption value 5 name Search Time",       // value before name: ignored
         "setoption name OwnBook value TRUE",
+        "setoption name UCI_Elo value 99999",       // also stored as given; read clamped
     });
-    ASSERT_EQ(options.size(), 49u);
+    ASSERT_EQ(options.size(), option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 64 min 4 max 1024");
     EXPECT_EQ(options[1], "option name Search Time type spin default 0 min 0 max 3600");
     EXPECT_EQ(options[2], "option name Search Depth type spin default 999 min 0 max 20");
@@ -155,12 +158,13 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
     EXPECT_EQ(options[5], "option name BookFile type string default my book.bin ");
     EXPECT_EQ(options[6], "option name MultiPV type spin default 1 min 1 max 10");
     EXPECT_EQ(options[48], "option name Contempt Factor type spin default -99999 min -1000 max 1000");
+    EXPECT_EQ(options[50], "option name UCI_Elo type spin default 99999 min 1350 max 2200");
 }
 
 TEST(UciProtocol, HashBelowFourAfterInitialisationIsStoredOnly) {
     auto options = uci_after({"isready", "setoption name Hash value 2", "setoption name Hash value abc",
                               "setoption name Hash value 2"});
-    ASSERT_EQ(options.size(), 49u);
+    ASSERT_EQ(options.size(), option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 2 min 4 max 1024");
 }
 
