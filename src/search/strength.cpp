@@ -26,9 +26,9 @@ struct LevelAnchor {
 // Measured against a known scale (see README); ratings between two rows interpolate
 // the budget geometrically and the choice linearly.
 constexpr std::array<LevelAnchor, 6> level_anchors = {{
-    {1350, 200, 60, 250},
-    {1400, 300, 55, 230},
-    {1600, 1500, 40, 180},
+    {1350, 800, 36, 180},
+    {1400, 1200, 32, 170},
+    {1600, 3000, 26, 140},
     {1800, 6000, 28, 130},
     {2000, 30000, 16, 80},
     {2200, 150000, 6, 40},
