@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 namespace {
 

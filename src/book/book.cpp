@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 FILE* book_stream = nullptr;
 int book_entry_count = 0;

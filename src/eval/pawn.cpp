@@ -5,7 +5,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 uint8_t pawn_row_bit[16];
 uint8_t pawn_rows_below[16];

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 static void send_currmove(int move, int number) {
     char text[8];

@@ -292,22 +292,27 @@ inline void ply_info_clear(int ply) { ply_info[ply] = PlyInfo{}; }
 void search_reset();
 
 // Driver (driver side).
-void search_start();
+// Searches `game` (not changed; it must stay alive and unchanged during the search) under
+// search_limits, leaving the result in search_state.pv_slots; reports lines as it goes.
+void search_start(const Board* game);
 int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration);
 void root_moves_order(MoveList* root_moves, Board* board);
 int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int depth,
                 bool first_iteration);
 void pv_report();
-void parse_go(char* line);
 
-// Clocks, polling and reports (driver side).
+// Clocks, polling and reports (poll.cpp, reports.cpp).
 void stopwatch_reset(Timer* timer);
 void stopwatch_start(Timer* timer);
 double stopwatch_wall(const Timer* timer);
 double stopwatch_cpu(const Timer* timer);
 void progress_update();
-// Refreshes clocks, reports, handles input, checks limits; may throw SearchAbandon.
+// Refreshes the clocks, writes the periodic progress lines, runs search_input_handler while
+// input waits, sets time_is_up at the limits, and throws SearchAbandon when the search must end.
 void search_poll();
+// What search_poll runs for each waiting input line: the shell installs its command handler
+// (which may set stop_requested or change options); while none is installed, input waits.
+extern void (*search_input_handler)();
 void report_progress();
 void report_hashfull(const TransTable* table);
 void report_final();
@@ -412,18 +417,3 @@ struct NodeContext {
 // False: skip the move. Otherwise new_depth and reduced are set.
 bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced);
 bool move_gives_check(Board* board, int move);
-
-// ---------------------------------------------------------------------------
-// Go command internals (go.cpp), apart so that the time budget can be checked alone
-// ---------------------------------------------------------------------------
-// Values of one go line; times in seconds, -1 (or -1.0) where the keyword is absent.
-struct GoArgs {
-    double binc, btime, winc, wtime, movetime;
-    int depth, mate, movestogo;
-    bool infinite, ponder;
-};
-// Reads the words after "go"; the line is split in place. A keyword without its
-// argument is fatal. A negative clock or move time counts as 0.
-void go_args_read(char* line, GoArgs* args);
-// Fills search_limits (after search_reset) from the arguments, the options and the side to move.
-void go_limits_fill(const GoArgs* args, int turn);

@@ -1,7 +1,7 @@
 // Transposition table: clusters of four 16-byte entries, aged per search.
 #include <cstdlib>
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 TransTable trans_table;
 bool tt_always_replace = false;
