@@ -11,7 +11,7 @@ void root_moves_order(MoveList* root_moves, Board* board) {
     // below do not depend on the generator's order.
     for (int i = 0; i < root_moves->count; i++) {
         int m = root_moves->moves[i];
-        root_moves->values[i] = int16_t(-(4 * (m & 0xFFF) + ((m >> 12) & 3)));
+        root_moves->values[i] = int16_t(-(4 * (m & MOVE_SQUARES_MASK) + ((m & MOVE_PROMOTION_MASK) >> 12)));
     }
     movelist_sort(root_moves);
     int tt_move = tt_probe_move(board);
