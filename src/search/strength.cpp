@@ -8,9 +8,9 @@
 #include <random>
 #include <utility>
 
+#include "base/base.h"
 #include "platform/platform.h"
 #include "search/search.h"
-#include "shell/shell.h"
 
 StrengthPlan strength_plan;
 
@@ -177,8 +177,8 @@ void strength_pace() {
         if (p.stop_requested) return;
         if (!search_limits.infinite && (p.elapsed >= strength_plan.pace_time || search_state.root_moves.count <= 1))
             return;
-        if (input_pending())
-            handle_command();
+        if (search_input_handler != nullptr && input_pending())
+            search_input_handler();
         else
             platform_sleep_ms(2);
     }
