@@ -26,9 +26,9 @@ struct LevelAnchor {
 // Measured against a known scale (see README); ratings between two rows interpolate
 // the budget geometrically and the choice linearly.
 constexpr std::array<LevelAnchor, 6> level_anchors = {{
-    {1350, 800, 36, 180},
-    {1400, 1200, 32, 170},
-    {1600, 3000, 26, 140},
+    {1350, 1600, 36, 180},
+    {1400, 2400, 32, 170},
+    {1600, 6000, 26, 140},
     {1800, 12000, 22, 110},
     {2000, 80000, 12, 60},
     {2200, 500000, 5, 30},
