@@ -22,6 +22,7 @@ run: build
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
+	CHECKS_BUILD=$(abspath $(BUILD))/checks JOBS=$(JOBS) bash tools/checks-build.sh
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
 	FUZZ_BUILD=$(abspath $(BUILD))/fuzz JOBS=$(JOBS) bash tools/fuzz-check.sh
 
