@@ -21,20 +21,21 @@ struct LevelAnchor {
     int nodes;        // node budget per move at this rating
     int temperature;  // centipawns
     int margin;       // centipawns
+    int lines;        // root lines searched for the choice
 };
 
 // Measured against a known scale (see README); ratings between two rows interpolate
-// the budget geometrically and the choice linearly.
+// the budget geometrically and the choice linearly, and take the lines of the nearer row.
+// Near the top the extra lines cost more depth than the level can spare.
 constexpr std::array<LevelAnchor, 6> level_anchors = {{
-    {1350, 1600, 36, 180},
-    {1400, 2400, 32, 170},
-    {1600, 6000, 26, 140},
-    {1800, 20000, 20, 100},
-    {2000, 300000, 8, 45},
-    {2200, 1200000, 4, 25},
+    {1350, 1600, 36, 180, 4},
+    {1400, 2400, 32, 170, 4},
+    {1600, 6000, 26, 140, 4},
+    {1800, 20000, 20, 100, 4},
+    {2000, 300000, 8, 45, 4},
+    {2200, 1200000, 3, 20, 2},
 }};
 
-constexpr int LEVEL_LINES = 4;
 // The budget of each move varies by up to this share either way.
 constexpr double BUDGET_SPREAD = 0.3;
 // Share of the move's soft time target the engine thinks at least, as a player would.
@@ -94,7 +95,7 @@ void strength_plan_fill(bool analysis) {
     plan.active = true;
     plan.elo = elo;
     plan.node_budget = int64_t(nodes) < 1 ? 1 : int64_t(nodes);
-    plan.lines = LEVEL_LINES;
+    plan.lines = t < 0.5 ? lo.lines : hi.lines;
     plan.temperature = int(std::lround(lo.temperature + t * (hi.temperature - lo.temperature)));
     plan.margin = int(std::lround(lo.margin + t * (hi.margin - lo.margin)));
 

@@ -51,7 +51,7 @@ TEST_F(LevelRestore, RatingIsClampedAndSetsBudgetAndChoice) {
             StrengthPlan p = plan_for("true", elo, "go depth 5");
             least = std::min(least, p.node_budget);
             most = std::max(most, p.node_budget);
-            EXPECT_EQ(p.lines, 4);
+            EXPECT_GE(p.lines, 2) << "a choice needs lines to choose from";
             EXPECT_LE(search_progress.poll_interval, std::max<int64_t>(32, p.node_budget / 8));
         }
         EXPECT_GT(least, previous_most) << elo;
