@@ -22,18 +22,20 @@ struct LevelAnchor {
     int temperature;  // centipawns
     int margin;       // centipawns
     int lines;        // root lines searched for the choice
+    int think;        // percent of the full-strength time target searched, at most
 };
 
 // Measured against a known scale (see README); ratings between two rows interpolate
 // the budget geometrically and the choice linearly, and take the lines of the nearer row.
-// Near the top the extra lines cost more depth than the level can spare.
+// The top row is a plain search on a generous budget that thinks up to twice as long
+// as the full-strength engine: a player who has time to spare and takes it.
 constexpr std::array<LevelAnchor, 6> level_anchors = {{
-    {1350, 1600, 36, 180, 4},
-    {1400, 2400, 32, 170, 4},
-    {1600, 6000, 26, 140, 4},
-    {1800, 20000, 20, 100, 4},
-    {2000, 300000, 8, 45, 4},
-    {2200, 1200000, 3, 20, 2},
+    {1350, 1600, 36, 180, 4, 100},
+    {1400, 2400, 32, 170, 4, 100},
+    {1600, 6000, 26, 140, 4, 100},
+    {1800, 20000, 20, 100, 4, 100},
+    {2000, 300000, 8, 45, 4, 100},
+    {2200, 2000000, 0, 0, 1, 200},
 }};
 
 // The budget of each move varies by up to this share either way.
@@ -99,10 +101,12 @@ void strength_plan_fill(bool analysis) {
     plan.temperature = int(std::lround(lo.temperature + t * (hi.temperature - lo.temperature)));
     plan.margin = int(std::lround(lo.margin + t * (hi.margin - lo.margin)));
 
-    const SearchLimits& limits = search_limits;
+    SearchLimits& limits = search_limits;
     if (limits.time_bounded) {
         double pace = PACE_SHARE * limits.time_target;
         plan.pace_time = pace < limits.time_maximum ? pace : limits.time_maximum;
+        // The hard limit stays: a level never risks its clock.
+        limits.time_target *= (lo.think + t * (hi.think - lo.think)) / 100.0;
     }
 
     // Poll often enough that the budget is kept to within an eighth.

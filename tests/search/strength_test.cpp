@@ -51,7 +51,7 @@ TEST_F(LevelRestore, RatingIsClampedAndSetsBudgetAndChoice) {
             StrengthPlan p = plan_for("true", elo, "go depth 5");
             least = std::min(least, p.node_budget);
             most = std::max(most, p.node_budget);
-            EXPECT_GE(p.lines, 2) << "a choice needs lines to choose from";
+            EXPECT_GE(p.lines, 1);
             EXPECT_LE(search_progress.poll_interval, std::max<int64_t>(32, p.node_budget / 8));
         }
         EXPECT_GT(least, previous_most) << elo;
@@ -76,6 +76,13 @@ TEST_F(LevelRestore, PaceIsHalfTheTargetWithinTheHardLimit) {
         {"go depth 8", 0.0},          // no clock: no reason to wait
     };
     for (const Case& c : cases) EXPECT_NEAR(plan_for("true", "1600", c.go).pace_time, c.pace, 1e-9) << c.go;
+    EXPECT_NEAR(search_limits.time_target, 0.0, 1e-9);
+    plan_for("true", "1600", "go wtime 60000");
+    EXPECT_NEAR(search_limits.time_target, 2.8, 1e-9) << "levels below the top think as full strength does";
+    // The top level may think up to twice as long, within the same hard limit.
+    EXPECT_NEAR(plan_for("true", "2200", "go wtime 60000").pace_time, 1.4, 1e-9);
+    EXPECT_NEAR(search_limits.time_target, 5.6, 1e-9);
+    EXPECT_NEAR(search_limits.time_maximum, 28.0, 1e-9);
 }
 
 TEST(LevelPick, NeverPicksALineBeyondTheMarginAndSpreadsAmongCloseOnes) {
