@@ -175,14 +175,15 @@ void strength_choose() {
 }
 
 void strength_pace() {
-    if (!strength_plan.active) return;
+    // Without a command reader nothing could end the wait (tools, fuzzing harnesses).
+    if (!strength_plan.active || search_input_handler == nullptr) return;
     const SearchProgress& p = search_progress;
     for (;;) {
         progress_update();
         if (p.stop_requested) return;
         if (!search_limits.infinite && (p.elapsed >= strength_plan.pace_time || search_state.root_moves.count <= 1))
             return;
-        if (search_input_handler != nullptr && input_pending())
+        if (input_pending())
             search_input_handler();
         else
             platform_sleep_ms(2);
