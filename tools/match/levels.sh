@@ -6,7 +6,8 @@
 #   tools/match/levels.sh [ENGINE]   (default: build/corvane_x64)
 # LEVELS_ELOS (default "1400 1600 1800 2000 2200"), LEVELS_GAMES (default 60),
 # LEVELS_TC (default 10+0.1), LEVELS_CONCURRENCY (games at once per rating, default 1),
-# LEVELS_OUT (default levels-out/).
+# LEVELS_OUT (default levels-out/); LEVELS_REPORT_ONLY=1 prints the table of the results
+# already in LEVELS_OUT without playing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -24,7 +25,8 @@ mkdir -p "$out"
 [ -d "$here/node_modules/chess.js" ] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 
 pids=()
-for elo in "${elos[@]}"; do
+[ "${LEVELS_REPORT_ONLY:-0}" = 1 ] && elos_to_play=() || elos_to_play=("${elos[@]}")
+for elo in "${elos_to_play[@]}"; do
   cmd=(node "$here/match.js"
        -engine "cmd=$engine" "name=corvane-$elo" option.OwnBook=false
                option.UCI_LimitStrength=true "option.UCI_Elo=$elo"
@@ -63,5 +65,5 @@ for (const elo of elos) {
 process.exit(ok ? 0 : 1);
 EOF
 echo
-for elo in "${elos[@]}"; do echo "$elo: $(cat "$out/$elo.cmd")"; done
+for elo in "${elos[@]}"; do echo "$elo: $(cat "$out/$elo.cmd" 2>/dev/null)"; done
 exit $status
