@@ -68,8 +68,9 @@ static void iterate() {
             search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             progress_update();
             if (last_line)
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
-                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed);
+                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,
+                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed,
+                          tablebase_hits_text());
             progress.abort_allowed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
@@ -99,6 +100,7 @@ void search_start() {
     // "no legal move" by their count, also after a book move.
     st.board = game_board;
     generate_legal(&st.root_moves, &st.board);
+    tablebase_settings_read();
 
     if (option_bool("OwnBook") && !limits.infinite) {
         Move m = book_pick_move(&game_board);
@@ -115,6 +117,7 @@ void search_start() {
         }
     }
 
+    tablebase_root_filter(&st.root_moves, &game_board);
     int n = st.root_moves.count;
     if (n <= limits.multipv_last) limits.multipv_last = n - 1;
     if (n <= 1) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/syzygy.h"
 #include "shell/shell.h"
 
 OptionEntry option_table[] = {
@@ -56,6 +57,11 @@ OptionEntry option_table[] = {
     {"Rook Bishop combo", true, "15", "spin", "min 0 max 1000", nullptr},
     {"Bad Trade Value", true, "50", "spin", "min 0 max 1000", nullptr},
     {"Contempt Factor", true, "0", "spin", "min -1000 max 1000", nullptr},
+    // Beyond the 49: Syzygy tablebases.
+    {"SyzygyPath", true, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", true, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -153,4 +159,5 @@ void parse_setoption_args(const char* line) {
     name_text[n] = '\0';
     if (!option_set(name_text, value + 6)) return;
     if (engine_initialised && string_equal_nocase(name_text, "Hash")) shell_hash_changed();
+    if (string_equal_nocase(name_text, "SyzygyPath")) syzygy_set_path(option_get("SyzygyPath"));
 }
