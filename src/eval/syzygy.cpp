@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 int syzygy_largest = 0;
 
@@ -154,7 +154,7 @@ BoardBits board_bits(const Board* board) {
     bits.black = board->men[BLACK];
     uint64_t* by_type[6] = {&bits.pawns, &bits.knights, &bits.bishops, &bits.rooks, &bits.queens, &bits.kings};
     for (uint64_t rest = board->occupied; rest != 0; rest &= rest - 1) {
-        const int index = __builtin_ctzll(rest);
+        const int index = bit_first(rest);
         const int type = piece_type6[board->squares[square_from_index[index]]];
         if (type >= 0) *by_type[type] |= uint64_t(1) << index;
     }
@@ -238,7 +238,7 @@ void syzygy_set_path(const char* path) {
 }
 
 int syzygy_probe_wdl(const Board* board) {
-    const int men = __builtin_popcountll(board->occupied);
+    const int men = bit_count(board->occupied);
     if (men > syzygy_largest || board->castle_rights != 0 || board->fifty != 0) return SYZYGY_FAILED;
     WdlCall call{board_bits(board), FATHOM_FAILED};
     const bool clean = platform_guarded_call(
@@ -258,7 +258,7 @@ int syzygy_probe_wdl(const Board* board) {
 }
 
 bool syzygy_probe_root(const Board* board, SyzygyRoot* root) {
-    const int men = __builtin_popcountll(board->occupied);
+    const int men = bit_count(board->occupied);
     if (men > syzygy_largest || board->castle_rights != 0) return false;
     MoveList legal;
     generate_legal(&legal, board);

@@ -4,7 +4,7 @@
 
 #include "eval/syzygy.h"
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 TablebaseSettings tablebase_settings{};
 int64_t tablebase_hits = 0;
