@@ -54,6 +54,12 @@ void tablebase_root_filter(MoveList* root_moves, const Board* board) {
     if (syzygy_largest == 0 || root_moves->count == 0) return;
     if (!syzygy_probe_root(board, &root_probe)) return;
     const bool rule50 = tablebase_settings.rule50;
+    // The tables count a mating line one ply short of the fifty-move limit the referee
+    // applies: a win must leave a ply to spare, or the last mate comes a move too late.
+    if (rule50)
+        for (int i = 0; i < root_probe.count; i++)
+            if (root_probe.move_wdl[i] == SYZYGY_WIN && root_probe.move_dtz[i] + board->fifty > 99)
+                root_probe.move_wdl[i] = SYZYGY_CURSED_WIN;
     int best = SYZYGY_LOSS;
     for (int i = 0; i < root_probe.count; i++) {
         const int c = wdl_class(root_probe.move_wdl[i], rule50);
