@@ -52,7 +52,20 @@ void guard_handler(int signal_number) {
     raise(signal_number);
 }
 
+// A damaged table can send the library into endless recursion: the fault of an exhausted
+// stack can only be handled on a stack of its own, one per thread that makes guarded calls.
+constexpr size_t GUARD_STACK_SIZE = 65536;
+thread_local bool guard_stack_ready = false;
+thread_local char guard_stack[GUARD_STACK_SIZE];
+
 void guard_install() {
+    if (!guard_stack_ready) {
+        guard_stack_ready = true;
+        stack_t stack{};
+        stack.ss_sp = guard_stack;
+        stack.ss_size = GUARD_STACK_SIZE;
+        sigaltstack(&stack, nullptr);
+    }
     static bool installed = false;
     if (installed) return;
     installed = true;
@@ -60,7 +73,7 @@ void guard_install() {
     action.sa_handler = guard_handler;
     sigemptyset(&action.sa_mask);
     // Not blocked while handled: the handler leaves by a jump and never returns.
-    action.sa_flags = SA_NODEFER;
+    action.sa_flags = SA_NODEFER | SA_ONSTACK;
     sigaction(SIGSEGV, &action, nullptr);
     sigaction(SIGBUS, &action, nullptr);
 }
