@@ -64,6 +64,7 @@ function probe(fen) {
 
 console.log('# Conversion positions (syzygy-endgames.js): white to move; won ones first, then drawn.');
 for (const [list, want] of [[WON, 'won'], [DRAWN, 'drawn']]) {
+  console.log(`# ${want}`);
   for (const [white, black, count] of list) {
     for (let n = 0; n < count;) {
       const fen = placement(white, black);
