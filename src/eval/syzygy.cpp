@@ -70,6 +70,7 @@ struct TableCensus {
     char names[NAMES_MAX][NAME_SIZE];
     int count;
     const char* folder;
+    char blocking[4200];  // a table name that is no regular file (a pipe, a device), or ""
 };
 TableCensus census;
 
@@ -106,12 +107,21 @@ bool wdl_file_plausible(const char* path) {
 
 void census_add(const char* entry, void*) {
     const size_t length = strlen(entry);
-    if (length < 6 || strcmp(entry + length - 5, ".rtbw") != 0) return;
+    if (length < 6) return;
+    const bool wdl = strcmp(entry + length - 5, ".rtbw") == 0;
+    if (!wdl && strcmp(entry + length - 5, ".rtbz") != 0) return;
     const size_t stem = length - 5;
     if (!table_name_valid(entry, stem)) return;
     char path[4200];
     const int n = snprintf(path, sizeof path, "%s/%s", census.folder, entry);
-    if (n <= 0 || n >= int(sizeof path) || !wdl_file_plausible(path)) return;
+    if (n <= 0 || n >= int(sizeof path)) return;
+    // The library opens every table name it knows: one that would block the read (a
+    // named pipe, a device) must keep the whole path from it.
+    if (!platform_regular_file(path)) {
+        if (census.blocking[0] == '\0') snprintf(census.blocking, sizeof census.blocking, "%s", path);
+        return;
+    }
+    if (!wdl || !wdl_file_plausible(path)) return;
     char name[NAME_SIZE];
     memcpy(name, entry, stem);
     name[stem] = '\0';
@@ -123,6 +133,7 @@ void census_add(const char* entry, void*) {
 // Counts the distinct plausible WDL tables of every folder of the list.
 int census_take(const char* path) {
     census.count = 0;
+    census.blocking[0] = '\0';
     char folder[4096];
     const char* p = path;
     for (;;) {
@@ -212,6 +223,11 @@ void syzygy_set_path(const char* path) {
     }
     char shown[256];
     const int found = census_take(path);
+    if (census.blocking[0] != '\0') {
+        send_line("info string Syzygy: %s is no regular file, no tables loaded",
+                  path_shown(census.blocking, shown, sizeof shown));
+        return;
+    }
     if (found == 0) {
         send_line("info string Syzygy: no tables found in %s", path_shown(path, shown, sizeof shown));
         return;

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,6 +93,11 @@ bool platform_guarded_call(void (*fn)(void* context), void* context) {
     fn(context);
     guard_target = outer;
     return true;
+}
+
+bool platform_regular_file(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool platform_directory_each(const char* path, void (*fn)(const char* name, void* context), void* context) {

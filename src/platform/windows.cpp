@@ -87,6 +87,8 @@ bool platform_guarded_call(void (*fn)(void* context), void* context) {
 
 bool platform_directory_each(const char*, void (*)(const char*, void*), void*) { return false; }
 
+bool platform_regular_file(const char*) { return false; }
+
 void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }

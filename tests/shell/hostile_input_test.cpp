@@ -452,6 +452,10 @@ TEST(HostileInput, BrokenTablebasesLeaveTheSearchWithoutTables) {
     // Headers intact, contents not: only reading a position can tell.
     const std::string bad_krk = krk_w.substr(0, 64) + noise.substr(0, krk_w.size() - 64);
     const std::string bad_kqk = kqk_w.substr(0, 64) + noise.substr(0, kqk_w.size() - 64);
+    // A pipe would block whoever opens it for reading until a writer comes.
+    const std::string pipe_folder = folder("pipe", {{"KRvK.rtbw", krk_w}, {"KRvK.rtbz", krk_z}});
+    unlink((pipe_folder + "/KQvK.rtbw").c_str());
+    ASSERT_EQ(mkfifo((pipe_folder + "/KQvK.rtbw").c_str(), 0644), 0);
     struct Case {
         const char* name;
         std::string path;
@@ -464,6 +468,7 @@ TEST(HostileInput, BrokenTablebasesLeaveTheSearchWithoutTables) {
                                                 {"KQvK.rtbw", bad_kqk}, {"KQvK.rtbz", kqk_z}})},
         {"truncated", folder("truncated", {{"KRvK.rtbw", krk_w.substr(0, 80)}, {"KRvK.rtbz", krk_z.substr(0, 80)},
                                            {"KQvK.rtbw", kqk_w.substr(0, 144)}, {"KQvK.rtbz", kqk_z.substr(0, 500)}})},
+        {"a named pipe for a table", pipe_folder},
         {"5000 characters", repeat("/overlong", 556).substr(0, 5000)},
         {"several bad folders", base + "/empty:" + std::string(CORVANE_TEST_DATA) + "/perft.epd::"},
     };
