@@ -183,8 +183,11 @@ void pv_report() {
     }
 
     int last = search_limits.multipv_last;
-    if (d > 1 || (d == 1 && index == last))
-        for (int k = 0; k <= last; k++) send_pv_line(k + 1, st.pv_lines[k], slot.bound);
+    if (d > 1 || (d == 1 && index == last)) {
+        // A tablebase score is exact whatever window the search used.
+        const int bound = shown != s ? 3 : slot.bound;
+        for (int k = 0; k <= last; k++) send_pv_line(k + 1, st.pv_lines[k], bound);
+    }
 
     if (d > 1) {
         if (s <= st.previous_score - SCORE_DROP_MARGIN) {
