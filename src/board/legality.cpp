@@ -51,7 +51,8 @@ void generate_legal(MoveList* list, const Board* b) {
         if (move_kind(m) == MOVE_EN_PASSANT) {
             legal = move_legal_test(b, m);
         } else if (from == king) {
-            legal = !square_attacked(b, move_to_square(m), them);
+            // A king onto its own rook is Fischer Random castling, tested in full when generated.
+            legal = (b->squares[move_to_square(m)] & colour_bit(us)) || !square_attacked(b, move_to_square(m), them);
         } else {
             legal = true;
             for (int j = 0; j < pin_count; j++)

@@ -1,4 +1,6 @@
 // Move generators: one routine per slice of the move set.
+#include <algorithm>
+
 #include "board/board.h"
 
 namespace {
@@ -205,8 +207,50 @@ void generate_quiet(MoveList* list, const Board* b) {
 
 namespace {
 // The castling moves allowed by rights, free squares and an unattacked passing square.
+// Fischer Random castling: the squares both men cross, their destinations included, hold
+// no one else; the king starts, passes and lands on no attacked square; and no rook or
+// queen on the rank waits behind the castling rook for the king to arrive.
+template <typename Sink>
+void for_each_castling_960(const Board* b, Sink sink) {
+    const int* sq = b->squares;
+    const int us = b->turn, them = us ^ 1;
+    const int king = b->pieces[us][0];
+    const int row_start = king & 0xF0;
+    for (int slot = 2 * us; slot < 2 * us + 2; slot++) {
+        if (!(b->castle_rights & (1 << slot))) continue;
+        const int rook = b->castle_rook[slot];
+        const bool king_side = (slot & 1) == 0;
+        const int king_to = row_start + (king_side ? 10 : 6), rook_to = row_start + (king_side ? 9 : 7);
+        const int low = std::min(std::min(king, king_to), std::min(rook, rook_to));
+        const int high = std::max(std::max(king, king_to), std::max(rook, rook_to));
+        bool free = true;
+        for (int s = low; s <= high && free; s++) free = sq[s] == EMPTY || s == king || s == rook;
+        if (!free) continue;
+        const int step = king_to > king ? 1 : -1;
+        bool safe = true;
+        for (int s = king;; s += step) {
+            if (square_attacked(b, s, them)) safe = false;
+            if (s == king_to || !safe) break;
+        }
+        if (!safe) continue;
+        for (int dir = -1; dir <= 1 && safe; dir += 2) {
+            for (int s = king_to + dir;; s += dir) {
+                const int man = s == rook_to ? ROOK_BIT : (s == king || s == rook) ? EMPTY : sq[s];
+                if (man == EMPTY) continue;
+                if (man != EDGE && (man & colour_bit(them)) && (man & ROOK_BIT)) safe = false;
+                break;
+            }
+        }
+        if (safe) sink(move_make(king, rook, MOVE_CASTLE));
+    }
+}
+
 template <typename Sink>
 void for_each_castling(const Board* b, Sink sink) {
+    if (b->chess960) {
+        for_each_castling_960(b, sink);
+        return;
+    }
     const int* sq = b->squares;
     int rights = b->castle_rights;
     if (b->turn == WHITE) {
@@ -430,7 +474,8 @@ bool move_legal_test(const Board* b, Move move) {
     if (move_kind(move) == MOVE_EN_PASSANT) return !ep_exposes_king(b, from, to);
     const int* sq = b->squares;
     int us = b->turn;
-    if (sq[from] & KING_BIT) return !square_attacked(b, to, us ^ 1);
+    // A king onto its own rook is Fischer Random castling, tested in full when generated.
+    if (sq[from] & KING_BIT) return (sq[to] & colour_bit(us)) || !square_attacked(b, to, us ^ 1);
     int k = b->pieces[us][0];
     int line = line_step[k - from + DELTA_BIAS];
     if (line == 0 || !piece_is_pinned(b, from)) return true;

@@ -100,7 +100,7 @@ void search_start() {
     st.board = game_board;
     generate_legal(&st.root_moves, &st.board);
 
-    if (option_bool("OwnBook") && !limits.infinite) {
+    if (option_bool("OwnBook") && !limits.infinite && !game_board.chess960) {
         Move m = book_pick_move(&game_board);
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];

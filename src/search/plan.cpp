@@ -62,8 +62,8 @@ bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced_out) {
 
     int from = move_from_square(m), to = move_to_square(m);
     int mover = board->squares[from];
-    int target = board->squares[to];
     int kind = move_kind(m);
+    int target = kind == MOVE_CASTLE ? EMPTY : board->squares[to];  // a king onto its own rook takes nothing
     int side = board->turn;
     bool pawn_push_far = (mover & PAWN_BITS) && relative_rank(to, side) >= 6;
 

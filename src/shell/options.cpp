@@ -1,4 +1,4 @@
-// The option registry: 49 options, values kept as text, read by name.
+// The option registry: the 49 original options, then UCI_Chess960; values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -56,6 +56,7 @@ OptionEntry option_table[] = {
     {"Rook Bishop combo", true, "15", "spin", "min 0 max 1000", nullptr},
     {"Bad Trade Value", true, "50", "spin", "min 0 max 1000", nullptr},
     {"Contempt Factor", true, "0", "spin", "min -1000 max 1000", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -16,7 +16,6 @@ void board_test_tables() {
     piece_value_init();
     distance_table_init();
     attack_tables_init();
-    castle_masks_init();
     castle_keys_init();
     done = true;
 }
