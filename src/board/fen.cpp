@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 namespace {
 
@@ -56,10 +56,11 @@ int read_castling_960(Board* board, const char* fen, int pos) {
             rook_file = upper - 'A';
         }
         if (rook_file < 0 || rook_file == king_file) continue;
-        const int slot = 2 * colour + (rook_file < king_file ? 1 : 0);
-        if (board->castle_rights & (1 << slot)) continue;
-        board->castle_rights |= 1 << slot;
-        board->castle_rook[slot] = uint8_t(square_make(rook_file, rank));
+        const bool long_side = rook_file < king_file;
+        const int right = long_side ? castle_long_right[colour] : castle_short_right[colour];
+        if (board->castle_rights & right) continue;
+        board->castle_rights |= right;
+        board->castle_rook[2 * colour + long_side] = uint8_t(square_make(rook_file, rank));
     }
     return pos;
 }
@@ -71,9 +72,9 @@ void castle_layout_init(Board* board) {
         board->castle_rook[0] = SQ_H1, board->castle_rook[1] = SQ_A1;
         board->castle_rook[2] = SQ_H8, board->castle_rook[3] = SQ_A8;
     }
-    for (int i = 0; i < 64; i++) board->castle_mask[i] = 15;
+    for (int i = 0; i < 64; i++) board->castle_mask[i] = CASTLE_ALL;
     for (int colour = 0; colour < 2; colour++) {
-        const int both = colour == WHITE ? 3 : 12;
+        const int both = castle_short_right[colour] | castle_long_right[colour];
         int king = colour == WHITE ? SQ_E1 : SQ_E8;
         if (board->chess960 && (board->castle_rights & both)) king = board->pieces[colour][0];
         board->castle_mask[index_from_square[king]] &= uint8_t(~both);
@@ -134,10 +135,10 @@ void board_from_fen(Board* board, const char* fen, bool chess960) {
             char letter;
             int king_square, king, rook_square, rook, bit;
         };
-        static const Right rights[4] = {{'K', SQ_E1, WHITE_KING, SQ_H1, WHITE_ROOK, 1},
-                                        {'Q', SQ_E1, WHITE_KING, SQ_A1, WHITE_ROOK, 2},
-                                        {'k', SQ_E8, BLACK_KING, SQ_H8, BLACK_ROOK, 4},
-                                        {'q', SQ_E8, BLACK_KING, SQ_A8, BLACK_ROOK, 8}};
+        static const Right rights[4] = {{'K', SQ_E1, WHITE_KING, SQ_H1, WHITE_ROOK, CASTLE_WHITE_SHORT},
+                                        {'Q', SQ_E1, WHITE_KING, SQ_A1, WHITE_ROOK, CASTLE_WHITE_LONG},
+                                        {'k', SQ_E8, BLACK_KING, SQ_H8, BLACK_ROOK, CASTLE_BLACK_SHORT},
+                                        {'q', SQ_E8, BLACK_KING, SQ_A8, BLACK_ROOK, CASTLE_BLACK_LONG}};
         for (const Right& r : rights) {
             if (fen[pos] != r.letter) continue;
             pos++;
@@ -242,7 +243,7 @@ void board_init_list(Board* board) {
             pawns++;
             board->total_count++;
             board->kind_count[piece_kind12[pawn]]++;
-            board->pawn_files[c][square_column(sq)] |= 1 << (relative_row(c, sq) - 4);
+            board->pawn_files[c][square_column(sq)] |= 1 << relative_rank(c, sq);
             board->material[c] += 100;
         }
         for (int i = pawns; i < 9; i++) board->pawns[c][i] = 0;

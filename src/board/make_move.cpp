@@ -26,7 +26,7 @@ CastleSquares castle_squares(const Board* b, Move move) {
 
 namespace {
 
-inline int pawn_file_bit(int colour, int sq) { return 1 << (relative_row(colour, sq) - 4); }
+inline int pawn_file_bit(int colour, int sq) { return 1 << relative_rank(colour, sq); }
 
 // Entries after the removed one move down a place, so the list keeps its order.
 inline void list_remove(Board* b, int* list, int& count, int sq) {
