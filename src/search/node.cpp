@@ -30,6 +30,7 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
         make_move(board, m, &undo);
         int v = -search_node(board, -beta, -alpha, nd, ply + 1, child, NODE_ALL);
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
             best = v;
             pv_join(pv, m, child);
@@ -181,6 +182,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
             v = -search_node(board, -beta, -a, nd + 1, ply + 1, child, -node.node_type);
         }
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (node.searched < MAX_MOVES) searched[node.searched] = m;
         node.searched++;
 

@@ -333,6 +333,9 @@ inline void pv_join(Move* pv, Move move, const Move* child) {
     pv[i + 1] = 0;
 }
 
+// Every score a search returns lies between being mated now and mating now.
+constexpr bool score_in_bounds(int v) { return v >= -MATE_VALUE && v <= MATE_VALUE; }
+
 // Fifty-move rule and repetition (one repetition is enough) for a search node.
 inline bool search_draw_by_rule(const Board* board) {
     int fifty = board->fifty;
