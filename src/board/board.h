@@ -184,7 +184,7 @@ struct Board {
     // king taking its own rook; otherwise as the king's two-square step.
     uint8_t chess960;
     uint8_t castle_rook[4];   // frame square of the rook of rights 1, 2, 4, 8 (0: none)
-    uint8_t castle_mask[64];  // by index64: the rights kept by a move from or to it
+    uint8_t castle_mask[256];  // by frame square: the rights kept by a move from or to it
     uint64_t key_history[KEY_HISTORY_SIZE];
 };
 

@@ -72,15 +72,15 @@ void castle_layout_init(Board* board) {
         board->castle_rook[0] = SQ_H1, board->castle_rook[1] = SQ_A1;
         board->castle_rook[2] = SQ_H8, board->castle_rook[3] = SQ_A8;
     }
-    for (int i = 0; i < 64; i++) board->castle_mask[i] = CASTLE_ALL;
+    for (int sq = 0; sq < 256; sq++) board->castle_mask[sq] = CASTLE_ALL;
     for (int colour = 0; colour < 2; colour++) {
         const int both = castle_short_right[colour] | castle_long_right[colour];
         int king = colour == WHITE ? SQ_E1 : SQ_E8;
         if (board->chess960 && (board->castle_rights & both)) king = board->pieces[colour][0];
-        board->castle_mask[index_from_square[king]] &= uint8_t(~both);
+        board->castle_mask[king] &= uint8_t(~both);
         for (int slot = 2 * colour; slot < 2 * colour + 2; slot++)
             if (board->castle_rook[slot] != 0)
-                board->castle_mask[index_from_square[board->castle_rook[slot]]] &= uint8_t(~(1 << slot));
+                board->castle_mask[board->castle_rook[slot]] &= uint8_t(~(1 << slot));
     }
 }
 

@@ -48,11 +48,10 @@ void generate_legal(MoveList* list, const Board* b) {
         Move m = list->moves[i];
         int from = move_from_square(m);
         bool legal;
-        if (move_kind(m) == MOVE_EN_PASSANT) {
+        if (m & MOVE_CASTLE) {  // castling or en passant
             legal = move_legal_test(b, m);
         } else if (from == king) {
-            // A king onto its own rook is Fischer Random castling, tested in full when generated.
-            legal = (b->squares[move_to_square(m)] & colour_bit(us)) || !square_attacked(b, move_to_square(m), them);
+            legal = !square_attacked(b, move_to_square(m), them);
         } else {
             legal = true;
             for (int j = 0; j < pin_count; j++)

@@ -112,7 +112,7 @@ void make_move(Board* b, Move move, MoveUndo* u) {
     uint64_t material_key = b->material_key;
     int opening = b->pst_opening, endgame = b->pst_endgame;
 
-    int rights = b->castle_rights & b->castle_mask[move_from(move)] & b->castle_mask[move_to(move)];
+    int rights = b->castle_rights & b->castle_mask[from] & b->castle_mask[to];
     key ^= castle_key_by_rights[rights ^ b->castle_rights];
     b->castle_rights = rights;
 

@@ -471,11 +471,15 @@ int generate_evasions(MoveList* list, const Board* b, const CheckInfo* info, boo
 
 bool move_legal_test(const Board* b, Move move) {
     int from = move_from_square(move), to = move_to_square(move);
-    if (move_kind(move) == MOVE_EN_PASSANT) return !ep_exposes_king(b, from, to);
+    // One bit tells both special kinds from normal moves and promotions.
+    if (move & MOVE_CASTLE) {
+        if (move_kind(move) == MOVE_EN_PASSANT) return !ep_exposes_king(b, from, to);
+        // Fischer Random castling was tested in full when generated.
+        return b->chess960 || !square_attacked(b, to, b->turn ^ 1);
+    }
     const int* sq = b->squares;
     int us = b->turn;
-    // A king onto its own rook is Fischer Random castling, tested in full when generated.
-    if (sq[from] & KING_BIT) return (sq[to] & colour_bit(us)) || !square_attacked(b, to, us ^ 1);
+    if (sq[from] & KING_BIT) return !square_attacked(b, to, us ^ 1);
     int k = b->pieces[us][0];
     int line = line_step[k - from + DELTA_BIAS];
     if (line == 0 || !piece_is_pinned(b, from)) return true;

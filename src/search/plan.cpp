@@ -63,7 +63,7 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
     int from = move_from_square(m), to = move_to_square(m);
     int mover = board->squares[from];
     int kind = move_kind(m);
-    int target = kind == MOVE_CASTLE ? EMPTY : board->squares[to];  // a king onto its own rook takes nothing
+    int target = board->squares[to];
     int side = board->turn;
     bool pawn_push_far = (mover & PAWN_BITS) && relative_rank(side, to) >= 6;
 
@@ -83,7 +83,8 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
 
     if (settings.futility_pruning && depth <= settings.futility_depth && !pv_node && !node->in_check &&
         nd < depth) {
-        bool tactical = target != EMPTY || kind == MOVE_PROMOTION || kind == MOVE_EN_PASSANT || pawn_push_far;
+        // Fischer Random castling moves the king onto its own rook: it takes nothing.
+        bool tactical = (target != EMPTY && kind != MOVE_CASTLE) || kind == MOVE_PROMOTION || kind == MOVE_EN_PASSANT || pawn_push_far;
         if (!tactical) {
             if (node->eval_cache == MATE_VALUE) {
                 int margin = depth == 2   ? 200
@@ -118,7 +119,7 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
     }
 
     if (settings.rebel_reductions && !node->in_check && !reduced && depth > 2 && nd < depth && !pv_node) {
-        bool quiet = target == EMPTY && kind != MOVE_PROMOTION && kind != MOVE_EN_PASSANT;
+        bool quiet = (target == EMPTY || kind == MOVE_CASTLE) && kind != MOVE_PROMOTION && kind != MOVE_EN_PASSANT;
         if (quiet && !pawn_push_far) {
             static constexpr int margins[10] = {0, 0, 0, 500, 600, 700, 800, 900, 1000, 1600};
             int margin = depth >= 9 ? 1600 : margins[depth];
