@@ -183,7 +183,7 @@ struct Board {
     // Castling layout. In Fischer Random (chess960 set) a castling move is coded as the
     // king taking its own rook; otherwise as the king's two-square step.
     uint8_t chess960;
-    uint8_t castle_rook[4];   // frame square of the rook of rights 1, 2, 4, 8 (0: none)
+    uint8_t castle_rook[4];    // by right (1, 2, 4, 8 in turn): its rook's frame square (0: none)
     uint8_t castle_mask[256];  // by frame square: the rights kept by a move from or to it
     uint64_t key_history[KEY_HISTORY_SIZE];
 };

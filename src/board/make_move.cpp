@@ -6,12 +6,12 @@ CastleSquares castle_squares(const Board* b, Move move) {
     c.king_from = move_from_square(move);
     const int to = move_to_square(move);
     if (b->chess960) {
-        // King and rook end where they would in standard chess.
-        const int row_start = c.king_from & 0xF0;
+        // King and rook end where they would in standard chess, on the king's first rank.
+        const int rank_shift = (c.king_from & 0xF0) - (SQ_A1 & 0xF0);
         const bool king_side = to > c.king_from;
         c.rook_from = to;
-        c.king_to = row_start + (king_side ? 10 : 6);
-        c.rook_to = row_start + (king_side ? 9 : 7);
+        c.king_to = (king_side ? SQ_G1 : SQ_C1) + rank_shift;
+        c.rook_to = (king_side ? SQ_F1 : SQ_D1) + rank_shift;
         return c;
     }
     c.king_to = to;

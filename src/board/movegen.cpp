@@ -206,7 +206,6 @@ void generate_quiet(MoveList* list, const Board* b) {
 }
 
 namespace {
-// The castling moves allowed by rights, free squares and an unattacked passing square.
 // Fischer Random castling: the squares both men cross, their destinations included, hold
 // no one else; the king starts, passes and lands on no attacked square; and no rook or
 // queen on the rank waits behind the castling rook for the king to arrive.
@@ -214,13 +213,11 @@ template <typename Sink>
 void for_each_castling_960(const Board* b, Sink sink) {
     const int* sq = b->squares;
     const int us = b->turn, them = us ^ 1;
-    const int king = b->pieces[us][0];
-    const int row_start = king & 0xF0;
     for (int slot = 2 * us; slot < 2 * us + 2; slot++) {
         if (!(b->castle_rights & (1 << slot))) continue;
-        const int rook = b->castle_rook[slot];
-        const bool king_side = (slot & 1) == 0;
-        const int king_to = row_start + (king_side ? 10 : 6), rook_to = row_start + (king_side ? 9 : 7);
+        const Move move = move_make(b->pieces[us][0], b->castle_rook[slot], MOVE_CASTLE);
+        const CastleSquares c = castle_squares(b, move);
+        const int king = c.king_from, king_to = c.king_to, rook = c.rook_from, rook_to = c.rook_to;
         const int low = std::min(std::min(king, king_to), std::min(rook, rook_to));
         const int high = std::max(std::max(king, king_to), std::max(rook, rook_to));
         bool free = true;
@@ -241,10 +238,11 @@ void for_each_castling_960(const Board* b, Sink sink) {
                 break;
             }
         }
-        if (safe) sink(move_make(king, rook, MOVE_CASTLE));
+        if (safe) sink(move);
     }
 }
 
+// The castling moves allowed by rights, free squares and an unattacked passing square.
 template <typename Sink>
 void for_each_castling(const Board* b, Sink sink) {
     if (b->chess960) {
