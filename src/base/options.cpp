@@ -1,5 +1,5 @@
-// The option registry: the 49 options of the engine's table, then the playing-level
-// options, values kept as text, read by name.
+// The option registry: the 49 original options, then the Syzygy options, UCI_Chess960 and the
+// playing levels; values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -57,6 +57,12 @@ OptionEntry option_table[] = {
     {"Rook Bishop combo", true, "15", "spin", "min 0 max 1000", nullptr},
     {"Bad Trade Value", true, "50", "spin", "min 0 max 1000", nullptr},
     {"Contempt Factor", true, "0", "spin", "min -1000 max 1000", nullptr},
+    // Beyond the 49: Syzygy tablebases.
+    {"SyzygyPath", true, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", true, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     // Playing levels (search/strength.cpp): the range is the one measured against a known scale.
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
     {"UCI_Elo", true, "1350", "spin", "min 1350 max 2200", nullptr},

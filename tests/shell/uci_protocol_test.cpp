@@ -60,6 +60,15 @@ const std::vector<std::string> option_lines = {
     "option name Rook Bishop combo type spin default 15 min 0 max 1000",
     "option name Bad Trade Value type spin default 50 min 0 max 1000",
     "option name Contempt Factor type spin default 0 min -1000 max 1000",
+};
+
+// Options beyond the 49, announced after them.
+const std::vector<std::string> extra_option_lines = {
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+    "option name UCI_Chess960 type check default false",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1350 min 1350 max 2200",
 };
@@ -67,6 +76,7 @@ const std::vector<std::string> option_lines = {
 std::vector<std::string> expected_uci_answer() {
     std::vector<std::string> lines = {"id name Corvane 1.0 Beta 4bx", "id author Ambrel, Kovrin and Ulsted"};
     lines.insert(lines.end(), option_lines.begin(), option_lines.end());
+    lines.insert(lines.end(), extra_option_lines.begin(), extra_option_lines.end());
     lines.push_back("uciok");
     return lines;
 }
@@ -149,7 +159,7 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
         "setoption name OwnBook value TRUE",
         "setoption name UCI_Elo value 99999",       // also stored as given; read clamped
     });
-    ASSERT_EQ(options.size(), option_lines.size());
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 64 min 4 max 1024");
     EXPECT_EQ(options[1], "option name Search Time type spin default 0 min 0 max 3600");
     EXPECT_EQ(options[2], "option name Search Depth type spin default 999 min 0 max 20");
@@ -158,13 +168,13 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
     EXPECT_EQ(options[5], "option name BookFile type string default my book.bin ");
     EXPECT_EQ(options[6], "option name MultiPV type spin default 1 min 1 max 10");
     EXPECT_EQ(options[48], "option name Contempt Factor type spin default -99999 min -1000 max 1000");
-    EXPECT_EQ(options[50], "option name UCI_Elo type spin default 99999 min 1350 max 2200");
+    EXPECT_EQ(options[49 + 6], "option name UCI_Elo type spin default 99999 min 1350 max 2200");
 }
 
 TEST(UciProtocol, HashBelowFourAfterInitialisationIsStoredOnly) {
     auto options = uci_after({"isready", "setoption name Hash value 2", "setoption name Hash value abc",
                               "setoption name Hash value 2"});
-    ASSERT_EQ(options.size(), option_lines.size());
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 2 min 4 max 1024");
 }
 
