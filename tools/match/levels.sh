@@ -22,7 +22,10 @@ mkdir -p "$out"
 
 [ -x "$engine" ] || { echo "levels: no engine at $engine (build it first)" >&2; exit 2; }
 [ -x "$stockfish" ] || { echo "levels: needs Debian's stockfish (apt-get install stockfish)" >&2; exit 2; }
-[ -d "$here/node_modules/chess.js" ] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+# Reinstall when the lock file is newer than what npm last installed.
+if [ ! -e "$here/node_modules/.package-lock.json" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
 
 pids=()
 [ "${LEVELS_REPORT_ONLY:-0}" = 1 ] && elos_to_play=() || elos_to_play=("${elos[@]}")
