@@ -27,7 +27,7 @@ struct LevelAnchor {
 
 // Measured against a known scale (see README); ratings between two rows interpolate
 // the budget geometrically and the choice linearly, and take the lines of the nearer row.
-// The top row is a plain search on a generous budget that thinks up to three times as long
+// The top row is a plain search on a generous budget that thinks up to half as long again
 // as the full-strength engine: a player who has time to spare and takes it.
 constexpr std::array<LevelAnchor, 6> level_anchors = {{
     {1350, 1600, 36, 180, 4, 100},
@@ -35,7 +35,7 @@ constexpr std::array<LevelAnchor, 6> level_anchors = {{
     {1600, 10000, 26, 140, 4, 100},
     {1800, 20000, 20, 100, 4, 100},
     {2000, 300000, 8, 45, 4, 100},
-    {2200, 3000000, 0, 0, 1, 300},
+    {2200, 3000000, 0, 0, 1, 150},
 }};
 
 // The budget of each move varies by up to this share either way.

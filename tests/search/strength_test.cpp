@@ -79,9 +79,9 @@ TEST_F(LevelRestore, PaceIsHalfTheTargetWithinTheHardLimit) {
     EXPECT_NEAR(search_limits.time_target, 0.0, 1e-9);
     plan_for("true", "1600", "go wtime 60000");
     EXPECT_NEAR(search_limits.time_target, 2.8, 1e-9) << "levels below the top think as full strength does";
-    // The top level may think up to three times as long, within the same hard limit.
+    // The top level may think up to half as long again, within the same hard limit.
     EXPECT_NEAR(plan_for("true", "2200", "go wtime 60000").pace_time, 1.4, 1e-9);
-    EXPECT_NEAR(search_limits.time_target, 8.4, 1e-9);
+    EXPECT_NEAR(search_limits.time_target, 4.2, 1e-9);
     EXPECT_NEAR(search_limits.time_maximum, 28.0, 1e-9);
 }
 
