@@ -180,6 +180,31 @@ TEST(UciProtocol, FirstCommandIsreadyInitialisesAndAnswers) {
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
+TEST(UciProtocol, ListedValuesShowControlCharactersAsQuestionMarks) {
+    // Bytes 0x01, ESC, DEL and a tab: none may reach the GUI's screen; 0xff 0xfe are no controls.
+    const std::string stored = "\xff\xfe\x01\x1b[2J\x7f\tx";
+    auto options = uci_after({"setoption name BookFile value " + stored});
+    ASSERT_EQ(options.size(), 49u);
+    EXPECT_EQ(options[5], "option name BookFile type string default \xff\xfe??[2J??x");
+}
+
+TEST(UciProtocol, ControlCharactersInAValueAreStoredAsGiven) {
+    // The book's file name holds a control byte: the book is found only if the name is kept.
+    shell_tables_init();
+    Board board;
+    board_from_fen(&board, STARTPOS_FEN);
+    std::string path = book_test_path("ctl\x01name");
+    write_book(path, {{board.key, book_code("a2a3"), 1}});
+    EngineProcess engine;
+    engine.line("setoption name BookFile value " + path);
+    engine.line("position startpos");
+    engine.line("go depth 5");
+    auto lines = engine.read_until("bestmove");
+    unlink(path.c_str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove a2a3");
+}
+
 // A GUI may offer more "Hash" than the machine has: the engine keeps running with what fits.
 TEST(UciProtocol, HashThatCannotBeAllocatedFallsBackToWhatFits) {
 #if defined(__SANITIZE_ADDRESS__)
