@@ -58,8 +58,11 @@ struct Build {
     std::string linux_build;  // the Linux build with the same instruction set
 };
 
+// The 64-bit executable is left out where Wine has no 64-bit loader (tools/wine-tests.sh
+// says so with a SKIPPED line).
 std::vector<Build> builds() {
-    std::vector<Build> all = {{"corvane_x64.exe", CORVANE_ENGINE}};
+    std::vector<Build> all;
+    if (env_text("CORVANE_WINE_WIN64") != "no") all.push_back({"corvane_x64.exe", CORVANE_ENGINE});
 #ifdef CORVANE_X86_32_BUILT
     const std::string dir = CORVANE_BUILD_DIR;
     all.push_back({"corvane.exe", dir + "/corvane"});
