@@ -193,7 +193,7 @@ TEST(UciProtocol, ListedValuesShowControlCharactersAsQuestionMarks) {
     // Bytes 0x01, ESC, DEL and a tab: none may reach the GUI's screen; 0xff 0xfe are no controls.
     const std::string stored = "\xff\xfe\x01\x1b[2J\x7f\tx";
     auto options = uci_after({"setoption name BookFile value " + stored});
-    ASSERT_EQ(options.size(), 49u);
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[5], "option name BookFile type string default \xff\xfe??[2J??x");
 }
 
