@@ -1,4 +1,4 @@
-// The option registry: 49 options, values kept as text, read by name.
+// The option registry: the 49 original options, then UCI_Chess960; values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -61,6 +61,7 @@ OptionEntry option_table[] = {
     {"SyzygyProbeDepth", true, "1", "spin", "min 1 max 100", nullptr},
     {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
     {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

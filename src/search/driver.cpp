@@ -115,7 +115,7 @@ void search_start(const Board* game) {
     generate_legal(&st.root_moves, &st.board);
     tablebase_settings_read();
 
-    if (option_bool("OwnBook") && !limits.infinite) {
+    if (option_bool("OwnBook") && !limits.infinite && !search_game->chess960) {
         Move m = book_pick_move(search_game);
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
