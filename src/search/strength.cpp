@@ -91,7 +91,8 @@ void strength_plan_fill(bool analysis) {
     double t = double(elo - lo.elo) / double(hi.elo - lo.elo);
     if (t < 0.0) t = 0.0;
     if (t > 1.0) t = 1.0;
-    double nodes = std::exp(std::log(double(lo.nodes)) + t * (std::log(double(hi.nodes)) - std::log(double(lo.nodes))));
+    double log_lo = std::log(double(lo.nodes)), log_hi = std::log(double(hi.nodes));
+    double nodes = std::exp(log_lo + t * (log_hi - log_lo));
     nodes *= 1.0 - BUDGET_SPREAD + 2.0 * BUDGET_SPREAD * random_unit();
 
     plan.active = true;
