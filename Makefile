@@ -12,9 +12,10 @@ deps:
 deps-test:
 	@bash tools/install-deps.sh test
 
+# The release build is profile-guided: an instrumented pass, its training runs, then the real
+# build (tools/pgo-build.sh; CORVANE_PGO=OFF builds in one pass without profiles).
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	@bash tools/pgo-build.sh $(BUILD) $(JOBS)
 
 run: build
 	@$(BUILD)/corvane_x64

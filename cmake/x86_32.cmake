@@ -29,6 +29,11 @@ foreach(tag ${CORVANE_X86_FLAVOURS})
   add_executable(${program} src/main.cpp)
   target_link_libraries(${program} PRIVATE ${lib})
   add_dependencies(corvane_tests ${program})
+  # The instrumented build trains each flavour with the tool's bench and perft.
+  if(corvane_pgo_mode STREQUAL "GENERATE" AND CORVANE_TOOL_SOURCES)
+    add_executable(corvane_tool_${tag} ${CORVANE_TOOL_SOURCES})
+    target_link_libraries(corvane_tool_${tag} PRIVATE ${lib})
+  endif()
 endforeach()
 
 # The flavours' own object code (not the C library's start files) must keep to their
