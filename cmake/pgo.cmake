@@ -26,9 +26,10 @@ elseif(corvane_pgo_mode STREQUAL "USE")
     message(FATAL_ERROR "CORVANE_PGO=USE: no training profiles in ${CORVANE_PGO_DATA} "
                         "(tools/pgo-build.sh makes them)")
   endif()
-  # Code that the training never runs (tests, option parsing) is optimised as without profiles.
+  # Code that the training never runs (tests, option parsing) is optimised as without profiles;
+  # a source edited since the training (a build without tools/pgo-build.sh) compiles without.
   add_compile_options(-fprofile-use=${CORVANE_PGO_DATA} -fprofile-prefix-path=${CMAKE_BINARY_DIR}
-                      -fprofile-partial-training -Wno-missing-profile)
+                      -fprofile-partial-training -Wno-missing-profile -Wno-coverage-mismatch)
   set_source_files_properties(${CORVANE_LIB_SOURCES} ${CORVANE_TOOL_SOURCES} src/main.cpp
                               PROPERTIES OBJECT_DEPENDS ${CORVANE_PGO_STAMP})
 elseif(NOT corvane_pgo_mode STREQUAL "OFF")

@@ -343,5 +343,7 @@ bool move_is_pseudo_legal(const Board* board, Move move);
 // Valid only when the side to move is not in check.
 bool move_legal_test(const Board* board, Move move);
 void generate_legal(MoveList* list, const Board* board);
+// The number of moves generate_legal would list, counted without listing them.
+int count_legal_moves(const Board* board);
 bool board_is_mated(const Board* board);
 int static_exchange(const Board* board, Move move);

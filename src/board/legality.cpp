@@ -1,6 +1,10 @@
 // Legality tests, the legal move list and the mate test.
 #include "board/board.h"
 
+namespace {
+constexpr int ROW_2 = 5;  // a pawn's first row, as its colour sees the board
+}  // namespace
+
 bool move_is_pseudo_legal(const Board* b, Move move) {
     if (!move_is_real(move)) return false;
     int kind = move_kind(move);
@@ -24,7 +28,7 @@ bool move_is_pseudo_legal(const Board* b, Move move) {
         int fwd = pawn_forward[us];
         if (sq[to] == EMPTY) {
             if (delta == fwd) return true;
-            return delta == 2 * fwd && relative_row(us, from) == 5 && sq[from + fwd] == EMPTY;
+            return delta == 2 * fwd && relative_row(us, from) == ROW_2 && sq[from + fwd] == EMPTY;
         }
         return delta == fwd - 1 || delta == fwd + 1;
     }
@@ -64,6 +68,93 @@ void generate_legal(MoveList* list, const Board* b) {
         kept++;
     }
     list->count = kept;
+}
+
+namespace {
+
+// The squares a slider on index64 `origin` reaches along direction `d`, the first man included.
+inline uint64_t ray_reach(uint64_t occupied, int d, int origin) {
+    return ray_tables.mask[d][origin] & ~ray_tables.mask[d][ray_first(occupied, d, origin)];
+}
+
+}  // namespace
+
+int count_legal_moves(const Board* b) {
+    CheckInfo info;
+    if (board_checkers(b, &info)) {
+        MoveList list;
+        generate_evasions(&list, b, &info, true, false);
+        return list.count;
+    }
+    const int* sq = b->squares;
+    const int us = b->turn, them = us ^ 1;
+    const int king = b->pieces[us][0];
+    const int king_index = index_from_square[king];
+    const uint64_t occupied = b->occupied;
+    const uint64_t free_or_enemy = ~b->men[us];
+    const uint64_t enemy = b->men[them];
+
+    // A pinned man keeps to the ray from the king through it.
+    int pinned[16];
+    const int pin_count = board_line_blockers(b, them, king, pinned);
+    uint64_t pinned_set = 0;
+    for (int i = 0; i < pin_count; i++) pinned_set |= square_bit(pinned[i]);
+    auto pin_ray = [&](int from) {
+        return ray_tables.mask[ray_tables.direction[line_step[from - king + DELTA_BIAS] + 17]][king_index];
+    };
+
+    int count = 0;
+    for (uint64_t to = step_attacks.king[king_index] & free_or_enemy; to; to &= to - 1)
+        count += !square_attacked(b, square_from_index[__builtin_ctzll(to)], them);
+
+    const int* pl = b->pieces[us] + 1;
+    for (int from = *pl; from; from = *++pl) {
+        const int man = sq[from];
+        const int origin = index_from_square[from];
+        uint64_t reach;
+        if ((man & QUEEN_BITS) == QUEEN_BITS) {
+            reach = ray_reach(occupied, 0, origin) | ray_reach(occupied, 1, origin) |
+                    ray_reach(occupied, 2, origin) | ray_reach(occupied, 3, origin) |
+                    ray_reach(occupied, 4, origin) | ray_reach(occupied, 5, origin) |
+                    ray_reach(occupied, 6, origin) | ray_reach(occupied, 7, origin);
+        } else if (man & BISHOP_BIT) {
+            reach = ray_reach(occupied, 0, origin) | ray_reach(occupied, 2, origin) |
+                    ray_reach(occupied, 5, origin) | ray_reach(occupied, 7, origin);
+        } else if (man & ROOK_BIT) {
+            reach = ray_reach(occupied, 1, origin) | ray_reach(occupied, 3, origin) |
+                    ray_reach(occupied, 4, origin) | ray_reach(occupied, 6, origin);
+        } else {
+            reach = step_attacks.knight[origin];
+        }
+        reach &= free_or_enemy;
+        // A knight's squares are never on a line through its own: a pinned knight keeps none.
+        if ((pinned_set >> origin) & 1) reach &= pin_ray(from);
+        count += __builtin_popcountll(reach);
+    }
+
+    const int fwd = pawn_forward[us];
+    const int* pp = b->pawns[us];
+    for (int from = *pp; from; from = *++pp) {
+        const int origin = index_from_square[from];
+        const int t = from + fwd;
+        uint64_t reach = step_attacks.pawn[us][origin] & enemy;
+        if (sq[t] == EMPTY) {
+            reach |= square_bit(t);
+            if (relative_row(us, from) == ROW_2 && sq[t + fwd] == EMPTY) reach |= square_bit(t + fwd);
+        }
+        if ((pinned_set >> origin) & 1) reach &= pin_ray(from);
+        // Every move to the last rank is four promotions.
+        count += __builtin_popcountll(reach) << (promotion_rank[t] ? 2 : 0);
+    }
+
+    MoveList special;
+    special.count = 0;
+    if (b->ep_square) generate_en_passant(&special, b, b->ep_square);
+    for (int i = 0; i < special.count; i++) count += move_legal_test(b, special.moves[i]);
+    special.count = 0;
+    generate_castling(&special, b);
+    for (int i = 0; i < special.count; i++) count += !square_attacked(b, move_to_square(special.moves[i]), them);
+    return count;
 }
 
 bool board_is_mated(const Board* b) {
