@@ -257,6 +257,14 @@ inline int ray_first(uint64_t occupied, int d, int origin) {
     return d >= 4 ? low : high;
 }
 inline uint64_t square_bit(int sq) { return uint64_t(1) << index_from_square[sq]; }
+// The number of set bits, inline: a build for the baseline instruction sets would call the
+// C run-time's routine for __builtin_popcountll.
+inline int bit_count(uint64_t b) {
+    b -= (b >> 1) & 0x5555555555555555ull;
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((b * 0x0101010101010101ull) >> 56);
+}
 
 // Can the man on `from` (not a pawn) reach `to` by its movement rules, over empty squares?
 inline bool piece_reaches(const int* sq, int from, int to) {

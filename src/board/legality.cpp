@@ -129,7 +129,7 @@ int count_legal_moves(const Board* b) {
         reach &= free_or_enemy;
         // A knight's squares are never on a line through its own: a pinned knight keeps none.
         if ((pinned_set >> origin) & 1) reach &= pin_ray(from);
-        count += __builtin_popcountll(reach);
+        count += bit_count(reach);
     }
 
     const int fwd = pawn_forward[us];
@@ -144,7 +144,7 @@ int count_legal_moves(const Board* b) {
         }
         if ((pinned_set >> origin) & 1) reach &= pin_ray(from);
         // Every move to the last rank is four promotions.
-        count += __builtin_popcountll(reach) << (promotion_rank[t] ? 2 : 0);
+        count += bit_count(reach) << (promotion_rank[t] ? 2 : 0);
     }
 
     MoveList special;
