@@ -72,6 +72,18 @@ void generate_legal(MoveList* list, const Board* b) {
 
 namespace {
 
+// Bit counts per byte (each 0..8), to be summed over many sets before one horizontal add.
+inline uint64_t byte_counts(uint64_t b) {
+    b -= (b >> 1) & 0x5555555555555555ull;
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    return (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+}
+// The sum of the eight bytes (each 0..255), through 16-bit lanes so that it cannot wrap.
+inline int byte_sum(uint64_t bytes) {
+    bytes = (bytes & 0x00FF00FF00FF00FFull) + ((bytes >> 8) & 0x00FF00FF00FF00FFull);
+    return int((bytes * 0x0001000100010001ull) >> 48);
+}
+
 // The squares a slider on index64 `origin` reaches along direction `d`, the first man included.
 inline uint64_t ray_reach(uint64_t occupied, int d, int origin) {
     return ray_tables.mask[d][origin] & ~ray_tables.mask[d][ray_first(occupied, d, origin)];
@@ -107,6 +119,8 @@ int count_legal_moves(const Board* b) {
     for (uint64_t to = step_attacks.king[king_index] & free_or_enemy; to; to &= to - 1)
         count += !square_attacked(b, square_from_index[__builtin_ctzll(to)], them);
 
+    // At most 15 men besides the king, at most 8 squares per byte: the byte sums stay below 256.
+    uint64_t piece_bytes = 0;
     const int* pl = b->pieces[us] + 1;
     for (int from = *pl; from; from = *++pl) {
         const int man = sq[from];
@@ -129,23 +143,48 @@ int count_legal_moves(const Board* b) {
         reach &= free_or_enemy;
         // A knight's squares are never on a line through its own: a pinned knight keeps none.
         if ((pinned_set >> origin) & 1) reach &= pin_ray(from);
-        count += bit_count(reach);
+        piece_bytes += byte_counts(reach);
     }
+    count += byte_sum(piece_bytes);
 
+    // Pawns: pinned ones one by one, the others as a set.
     const int fwd = pawn_forward[us];
-    const int* pp = b->pawns[us];
-    for (int from = *pp; from; from = *++pp) {
-        const int origin = index_from_square[from];
+    uint64_t pawns = 0;
+    for (const int* pp = b->pawns[us]; *pp; pp++) pawns |= square_bit(*pp);
+    for (uint64_t pinned_pawns = pawns & pinned_set; pinned_pawns; pinned_pawns &= pinned_pawns - 1) {
+        const int origin = __builtin_ctzll(pinned_pawns);
+        const int from = square_from_index[origin];
         const int t = from + fwd;
         uint64_t reach = step_attacks.pawn[us][origin] & enemy;
         if (sq[t] == EMPTY) {
             reach |= square_bit(t);
             if (relative_row(us, from) == ROW_2 && sq[t + fwd] == EMPTY) reach |= square_bit(t + fwd);
         }
-        if ((pinned_set >> origin) & 1) reach &= pin_ray(from);
+        reach &= pin_ray(from);
         // Every move to the last rank is four promotions.
         count += bit_count(reach) << (promotion_rank[t] ? 2 : 0);
     }
+    pawns &= ~pinned_set;
+    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
+    constexpr uint64_t RANK_3 = 0xFFull << 16, RANK_6 = 0xFFull << 40;
+    constexpr uint64_t LAST_RANKS = 0xFF000000000000FFull;
+    const uint64_t empty = ~occupied;
+    uint64_t push, double_push, west, east;
+    if (us == WHITE) {
+        push = (pawns << 8) & empty;
+        double_push = ((push & RANK_3) << 8) & empty;
+        west = ((pawns & ~FILE_A) << 7) & enemy;
+        east = ((pawns & ~FILE_H) << 9) & enemy;
+    } else {
+        push = (pawns >> 8) & empty;
+        double_push = ((push & RANK_6) >> 8) & empty;
+        west = ((pawns & ~FILE_A) >> 9) & enemy;
+        east = ((pawns & ~FILE_H) >> 7) & enemy;
+    }
+    const uint64_t promotions = byte_counts(push & LAST_RANKS) + byte_counts(west & LAST_RANKS) +
+                                byte_counts(east & LAST_RANKS);
+    count += byte_sum(byte_counts(push) + byte_counts(double_push) + byte_counts(west) + byte_counts(east) +
+                      3 * promotions);
 
     MoveList special;
     special.count = 0;
