@@ -1,15 +1,11 @@
 // Legality tests, the legal move list and the mate test.
 #include "board/board.h"
 
-namespace {
-constexpr int ROW_2 = 5;  // a pawn's first row, as its colour sees the board
-}  // namespace
-
 bool move_is_pseudo_legal(const Board* b, Move move) {
     if (!move_is_real(move)) return false;
     int kind = move_kind(move);
     // Promotion bits belong to promotions only; any other code carrying them is foreign.
-    if (kind != MOVE_PROMOTION && (move & 0x3000)) return false;
+    if (kind != MOVE_PROMOTION && (move & MOVE_PROMOTION_MASK)) return false;
     if (kind != MOVE_NORMAL) {
         MoveList list;
         generate_moves(&list, b);
@@ -28,7 +24,7 @@ bool move_is_pseudo_legal(const Board* b, Move move) {
         int fwd = pawn_forward[us];
         if (sq[to] == EMPTY) {
             if (delta == fwd) return true;
-            return delta == 2 * fwd && relative_row(us, from) == ROW_2 && sq[from + fwd] == EMPTY;
+            return delta == 2 * fwd && relative_rank(us, from) == 1 && sq[from + fwd] == EMPTY;
         }
         return delta == fwd - 1 || delta == fwd + 1;
     }
@@ -117,7 +113,7 @@ int count_legal_moves(const Board* b) {
 
     int count = 0;
     for (uint64_t to = step_attacks.king[king_index] & free_or_enemy; to; to &= to - 1)
-        count += !square_attacked(b, square_from_index[__builtin_ctzll(to)], them);
+        count += !square_attacked(b, square_from_index[bit_first(to)], them);
 
     // At most 15 men besides the king, at most 8 squares per byte: the byte sums stay below 256.
     uint64_t piece_bytes = 0;
@@ -152,13 +148,13 @@ int count_legal_moves(const Board* b) {
     uint64_t pawns = 0;
     for (const int* pp = b->pawns[us]; *pp; pp++) pawns |= square_bit(*pp);
     for (uint64_t pinned_pawns = pawns & pinned_set; pinned_pawns; pinned_pawns &= pinned_pawns - 1) {
-        const int origin = __builtin_ctzll(pinned_pawns);
+        const int origin = bit_first(pinned_pawns);
         const int from = square_from_index[origin];
         const int t = from + fwd;
         uint64_t reach = step_attacks.pawn[us][origin] & enemy;
         if (sq[t] == EMPTY) {
             reach |= square_bit(t);
-            if (relative_row(us, from) == ROW_2 && sq[t + fwd] == EMPTY) reach |= square_bit(t + fwd);
+            if (relative_rank(us, from) == 1 && sq[t + fwd] == EMPTY) reach |= square_bit(t + fwd);
         }
         reach &= pin_ray(from);
         // Every move to the last rank is four promotions.

@@ -4,14 +4,23 @@
 
 #include "book/book.h"
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
+
+// Half-width of the aspiration window around the previous iteration's score.
+constexpr int ASPIRATION_WINDOW = 40;
+// Easy move: after the first iteration the best move leads the second by this much.
+constexpr int EASY_MOVE_MARGIN = 150;
+// Deepest iteration.
+constexpr int MAX_ITERATION_DEPTH = 63;
+// A forced or absent move is searched to this depth only.
+constexpr int SINGLE_MOVE_DEPTH = 4;
 
 void root_moves_order(MoveList* root_moves, Board* board) {
     // First a fixed order by origin, destination and promotion piece, so that ties
     // below do not depend on the generator's order.
     for (int i = 0; i < root_moves->count; i++) {
         int m = root_moves->moves[i];
-        root_moves->values[i] = int16_t(-(4 * (m & 0xFFF) + ((m >> 12) & 3)));
+        root_moves->values[i] = int16_t(-(4 * (m & MOVE_SQUARES_MASK) + ((m & MOVE_PROMOTION_MASK) >> 12)));
     }
     movelist_sort(root_moves);
     int tt_move = tt_probe_move(board);
@@ -28,8 +37,8 @@ int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_
     int alpha = -MATE_VALUE, beta = MATE_VALUE;
     // Several lines need exact scores for each, and a previous score of 0 says nothing.
     if (search_limits.multipv_last <= 0 && s != 0) {
-        alpha = s - 40;
-        beta = s + 40;
+        alpha = s - ASPIRATION_WINDOW;
+        beta = s + ASPIRATION_WINDOW;
     }
     return search_root(root_moves, board, alpha, beta, depth, first_iteration);
 }
@@ -50,12 +59,15 @@ static bool search_should_stop(int depth, bool last_line) {
     return st.time_is_up && !limits.infinite;
 }
 
+// The position being searched, owned by the caller of search_start.
+static const Board* search_game;
+
 static void iterate() {
     SearchState& st = search_state;
     SearchLimits& limits = search_limits;
     SearchProgress& progress = search_progress;
 
-    for (int depth = 1; depth <= 63; depth++) {
+    for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
         st.multipv_index = 0;
         for (int line = 0; line <= limits.multipv_last; line++) {
             st.multipv_index = line;
@@ -64,7 +76,7 @@ static void iterate() {
             st.extension_ply_limit = 10 * depth;
             st.score_dropped = false;
             st.best_changed = false;
-            st.board = game_board;
+            st.board = *search_game;
             search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             progress_update();
             if (last_line)
@@ -73,7 +85,7 @@ static void iterate() {
             progress.abort_allowed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
-                if (list.count >= 2 && list.values[0] >= list.values[1] + 150) st.easy_move = true;
+                if (list.count >= 2 && list.values[0] >= list.values[1] + EASY_MOVE_MARGIN) st.easy_move = true;
             } else {
                 st.score_dropped_before = st.score_dropped;
                 st.score_dropped = false;
@@ -84,7 +96,8 @@ static void iterate() {
     }
 }
 
-void search_start() {
+void search_start(const Board* game) {
+    search_game = game;
     SearchState& st = search_state;
     SearchLimits& limits = search_limits;
 
@@ -97,11 +110,11 @@ void search_start() {
 
     // The legal moves are taken before the book is asked: the final report decides
     // "no legal move" by their count, also after a book move.
-    st.board = game_board;
+    st.board = *search_game;
     generate_legal(&st.root_moves, &st.board);
 
     if (option_bool("OwnBook") && !limits.infinite) {
-        Move m = book_pick_move(&game_board);
+        Move m = book_pick_move(search_game);
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
             slot.best_move = m;
@@ -120,11 +133,11 @@ void search_start() {
     if (n <= 1) {
         // A forced or absent move needs no deep search.
         limits.depth_bounded = true;
-        limits.depth_bound = 4;
+        limits.depth_bound = SINGLE_MOVE_DEPTH;
     }
 
     try {
-        st.board = game_board;
+        st.board = *search_game;
         stopwatch_reset(&search_timer);
         stopwatch_start(&search_timer);
         tt_next_generation(&trans_table);
