@@ -180,6 +180,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
 
         MoveUndo undo;
         make_move(board, m, &undo);
+        if (nd >= 1) tt_prefetch(board);
         int a = node.alpha;
         int v;
         if (node.node_type == NODE_PV && node.best != SCORE_NONE) {

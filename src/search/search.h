@@ -68,6 +68,14 @@ double tt_hashfull(const TransTable* table = &trans_table);
 // The entry of the board's position, or nullptr. A hit writes the table's current generation
 // into the entry (so that it survives replacement) and counts in the table's read figures.
 const TransEntry* tt_probe(const Board* board);
+// Starts loading the board's cluster into the cache, for a probe soon after; touches nothing.
+// A cluster starts at any entry: its four entries may span two cache lines.
+inline void tt_prefetch(const Board* board) {
+    if (trans_table.entries == nullptr) return;
+    const TransEntry* cluster = trans_table.entries + (uint32_t(board->key) & trans_table.index_mask);
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + 3);
+}
 Move tt_probe_move(const Board* board);
 // Usable bounds of an entry for a node of this depth and ply (-30000/30000 if not).
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper);
