@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,6 +37,20 @@ void* platform_library_open(const char* name) { return dlopen(name, RTLD_NOW); }
 void* platform_library_symbol(void* library, const char* name) {
     return library ? dlsym(library, name) : nullptr;
 }
+
+void* platform_large_alloc(size_t size) {
+    // Huge pages are 2 MB on x86: align to them and ask for them; the kernel may refuse.
+    constexpr size_t HUGE_PAGE = size_t(2) << 20;
+    if (size < HUGE_PAGE) return malloc(size == 0 ? 1 : size);
+    const size_t rounded = (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    void* memory = aligned_alloc(HUGE_PAGE, rounded);
+#ifdef MADV_HUGEPAGE
+    if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void platform_large_free(void* memory) { free(memory); }
 
 void platform_random_seed(unsigned seed) { srand(seed); }
 

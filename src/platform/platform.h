@@ -1,5 +1,6 @@
 // Operating-system layer: the few calls the engine needs from its platform.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Monotonic wall clock in milliseconds (wraps like a 32-bit tick counter would not: 64 bits).
@@ -14,3 +15,8 @@ void* platform_library_symbol(void* library, const char* name);
 // 15 random bits, from the generator seeded at start-up.
 int platform_random15();
 void platform_random_seed(unsigned seed);
+// Memory for a large table, on huge pages where the system grants them (fewer address
+// translation misses on random probes); nullptr when there is not enough memory. The
+// contents are undefined. Release with platform_large_free.
+void* platform_large_alloc(size_t size);
+void platform_large_free(void* memory);

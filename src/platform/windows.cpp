@@ -83,4 +83,8 @@ void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }
 
+void* platform_large_alloc(size_t size) { return malloc(size == 0 ? 1 : size); }
+
+void platform_large_free(void* memory) { free(memory); }
+
 #endif

@@ -1,5 +1,6 @@
 // Transposition table: clusters of four 16-byte entries, aged per search.
 #include <cstdlib>
+#include "platform/platform.h"
 #include "search/search.h"
 #include "base/base.h"
 
@@ -89,12 +90,13 @@ void tt_resize(TransTable* table) {
     tt_size_for(option_int("Hash"), &count, &mask);
     table->entry_count = count;
     table->index_mask = mask;
-    table->entries = static_cast<TransEntry*>(my_malloc(size_t(count) * sizeof(TransEntry)));
+    table->entries = static_cast<TransEntry*>(platform_large_alloc(size_t(count) * sizeof(TransEntry)));
+    if (table->entries == nullptr) fatal_error("tt_resize(): no memory for %u entries\n", count);
     tt_clear(table);
 }
 
 void tt_free(TransTable* table) {
-    free(table->entries);
+    platform_large_free(table->entries);
     table->entries = nullptr;
     table->entry_count = 0;
     table->index_mask = 0;
