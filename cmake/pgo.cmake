@@ -14,6 +14,11 @@ string(TOUPPER "${CORVANE_PGO}" corvane_pgo_mode)
 if(CORVANE_SANITIZE OR CORVANE_FUZZ)
   set(corvane_pgo_mode OFF)
 endif()
+# -O3 measured faster than -O2 with the profiles (bench and perft); both passes use it, so that
+# the instrumented code is the code the profiles describe.
+if(NOT corvane_pgo_mode STREQUAL "OFF")
+  add_compile_options(-O3)
+endif()
 if(corvane_pgo_mode STREQUAL "GENERATE")
   add_compile_options(-fprofile-generate=${CORVANE_PGO_DATA} -fprofile-prefix-path=${CMAKE_BINARY_DIR}
                       -fprofile-update=prefer-atomic)
