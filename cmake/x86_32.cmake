@@ -29,8 +29,8 @@ foreach(tag ${CORVANE_X86_FLAVOURS})
   add_executable(${program} src/main.cpp)
   target_link_libraries(${program} PRIVATE ${lib})
   add_dependencies(corvane_tests ${program})
-  # The instrumented build trains each flavour with the tool's bench and perft.
-  if(corvane_pgo_mode STREQUAL "GENERATE" AND CORVANE_TOOL_SOURCES)
+  # The developers' tool per flavour: the profile training runs it, and it measures the flavour.
+  if(CORVANE_TOOL_SOURCES)
     add_executable(corvane_tool_${tag} ${CORVANE_TOOL_SOURCES})
     target_link_libraries(corvane_tool_${tag} PRIVATE ${lib})
   endif()
