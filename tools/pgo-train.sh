@@ -2,7 +2,8 @@
 # The training runs of the profile-guided build: bench and perft with each instrumented tool
 # of the build directory given. Writes the profiles where the build was configured to
 # (CORVANE_PGO_DATA), then the stamp file "trained" there.
-#   tools/pgo-train.sh <instrumented build directory> <profile directory>
+#   tools/pgo-train.sh <instrumented build directory> <its CORVANE_PGO_DATA directory>
+# (the instrumented programs write where they were configured to; the directory is emptied first)
 set -eu
 dir=$1
 data=$2
