@@ -48,7 +48,7 @@ void generate_legal(MoveList* list, const Board* b) {
         Move m = list->moves[i];
         int from = move_from_square(m);
         bool legal;
-        if (move_kind(m) == MOVE_EN_PASSANT) {
+        if (m & MOVE_CASTLE) {  // castling or en passant
             legal = move_legal_test(b, m);
         } else if (from == king) {
             legal = !square_attacked(b, move_to_square(m), them);
@@ -182,13 +182,12 @@ int count_legal_moves(const Board* b) {
     count += byte_sum(byte_counts(push) + byte_counts(double_push) + byte_counts(west) + byte_counts(east) +
                       3 * promotions);
 
+    // En passant and castling: few, and tested as the list tests them.
     MoveList special;
     special.count = 0;
     if (b->ep_square) generate_en_passant(&special, b, b->ep_square);
-    for (int i = 0; i < special.count; i++) count += move_legal_test(b, special.moves[i]);
-    special.count = 0;
     generate_castling(&special, b);
-    for (int i = 0; i < special.count; i++) count += !square_attacked(b, move_to_square(special.moves[i]), them);
+    for (int i = 0; i < special.count; i++) count += move_legal_test(b, special.moves[i]);
     return count;
 }
 

@@ -80,8 +80,9 @@ static void iterate() {
             search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             progress_update();
             if (last_line)
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
-                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed);
+                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,
+                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed,
+                          tablebase_hits_text());
             progress.abort_allowed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
@@ -112,8 +113,9 @@ void search_start(const Board* game) {
     // "no legal move" by their count, also after a book move.
     st.board = *search_game;
     generate_legal(&st.root_moves, &st.board);
+    tablebase_settings_read();
 
-    if (option_bool("OwnBook") && !limits.infinite) {
+    if (option_bool("OwnBook") && !limits.infinite && !search_game->chess960) {
         Move m = book_pick_move(search_game);
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
@@ -128,6 +130,7 @@ void search_start(const Board* game) {
         }
     }
 
+    tablebase_root_filter(&st.root_moves, search_game);
     int n = st.root_moves.count;
     if (n <= limits.multipv_last) limits.multipv_last = n - 1;
     if (n <= 1) {

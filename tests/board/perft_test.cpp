@@ -66,12 +66,15 @@ void compare_counts(Board* b, int depth, CountCheck* check) {
 
 TEST(Perft, LegalCountAgreesWithTheListAtEveryNode) {
     CountCheck check;
-    for (const PerftCase& c : perft_cases()) {
-        static Board b;
-        b = board_at(c.fen);
-        check.path = c.fen + " moves";
-        // Three plies of the suite's positions: pins, checks, en passant, castling, promotions.
-        compare_counts(&b, 2, &check);
+    for (bool chess960 : {false, true}) {
+        for (const PerftCase& c : perft_cases(chess960 ? "chess960.epd" : "perft.epd")) {
+            static Board b;
+            b = board_at(c.fen, chess960);
+            check.path = c.fen + " moves";
+            // Three plies of the suites' positions: pins, checks, en passant, castling (Fischer
+            // Random too), promotions.
+            compare_counts(&b, 2, &check);
+        }
     }
     EXPECT_GT(check.nodes, 10000u);
     EXPECT_EQ(check.first_mismatch, "");
