@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -46,6 +47,7 @@ void* platform_large_alloc(size_t size) {
     // Huge pages are 2 MB on x86: align to them and ask for them; the kernel may refuse.
     constexpr size_t HUGE_PAGE = size_t(2) << 20;
     if (size < HUGE_PAGE) return malloc(size == 0 ? 1 : size);
+    if (size > SIZE_MAX - HUGE_PAGE) return nullptr;  // the rounding would wrap
     const size_t rounded = (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     void* memory = aligned_alloc(HUGE_PAGE, rounded);
 #ifdef MADV_HUGEPAGE
