@@ -25,13 +25,14 @@ struct TermsEntry {
     int32_t endgame;
 };
 constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
-TermsEntry terms_cache[TERMS_CACHE_SIZE];
+// One cache per search thread, each with the weights its entries were computed with.
+constinit thread_local TermsEntry terms_cache[TERMS_CACHE_SIZE];
 
 struct TermsWeights {
     int activity, passers, shelter, storm, attack;
     bool operator==(const TermsWeights&) const = default;
 };
-TermsWeights terms_weights;
+constinit thread_local TermsWeights terms_weights;
 
 inline TermsWeights current_weights() {
     return {piece_activity_weight, passed_pawn_weight, pawn_shelter_weight, pawn_storm_weight,

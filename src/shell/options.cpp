@@ -1,4 +1,4 @@
-// The option registry: 49 options, values kept as text, read by name.
+// The option registry: the 49 classic options and "Threads", values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -56,6 +56,8 @@ OptionEntry option_table[] = {
     {"Rook Bishop combo", true, "15", "spin", "min 0 max 1000", nullptr},
     {"Bad Trade Value", true, "50", "spin", "min 0 max 1000", nullptr},
     {"Contempt Factor", true, "0", "spin", "min -1000 max 1000", nullptr},
+    // Beyond the classic set: helper threads of the parallel search, read at each "go".
+    {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

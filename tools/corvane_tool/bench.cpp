@@ -65,10 +65,22 @@ int run_bench(int argc, char** argv) {
             return 2;
         }
     }
+    // With more than one thread the node total varies from run to run: not a signature.
+    int threads = 1;
+    if (argc >= 3) {
+        threads = atoi(argv[2]);
+        if (threads < 1 || threads > THREADS_MAX) {
+            fprintf(stderr, "bench: threads must be 1..%d\n", THREADS_MAX);
+            return 2;
+        }
+    }
 
     tool_engine_startup();
     // Default options, but no book: the bench measures the search.
     option_set("OwnBook", "false");
+    char threads_text[16];
+    snprintf(threads_text, sizeof threads_text, "%d", threads);
+    option_set("Threads", threads_text);
     engine_init();
 
     // The search writes its info lines to standard output; the bench keeps its own
@@ -103,8 +115,9 @@ int run_bench(int argc, char** argv) {
         time_ms += platform_wall_ms() - start_ms;
         fflush(stdout);
         dup2(saved_out, STDOUT_FILENO);
-        total_nodes += search_progress.nodes;
-        fprintf(out, "position %2d nodes %" PRId64 "\n", i + 1, search_progress.nodes);
+        int64_t nodes = search_nodes_total();
+        total_nodes += nodes;
+        fprintf(out, "position %2d nodes %" PRId64 "\n", i + 1, nodes);
         fflush(out);
     }
     double nps = time_ms > 0 ? double(total_nodes) * 1000.0 / double(time_ms) : 0.0;
@@ -113,6 +126,6 @@ int run_bench(int argc, char** argv) {
     return 0;
 }
 
-ToolRegistration reg("bench", "bench [<depth>]", run_bench);
+ToolRegistration reg("bench", "bench [<depth> [<threads>]]", run_bench);
 
 }  // namespace
