@@ -23,6 +23,7 @@ test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
+	TSAN_BUILD=$(abspath $(BUILD))/tsan JOBS=$(JOBS) bash tools/tsan-check.sh
 	FUZZ_BUILD=$(abspath $(BUILD))/fuzz JOBS=$(JOBS) bash tools/fuzz-check.sh
 
 test-slow: build

@@ -2,7 +2,7 @@
 # flavour (x86_flavours.cmake) into a library of its own, each linked dynamically against
 # the 32-bit C library.
 option(CORVANE_X86_32 "Build the 32-bit x86 deliverables (needs g++-multilib)" ON)
-if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE OR CORVANE_FUZZ)
+if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE OR CORVANE_TSAN OR CORVANE_FUZZ)
   return()
 endif()
 

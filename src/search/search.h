@@ -65,6 +65,9 @@ double tt_hashfull(const TransTable* table = &trans_table);
 
 // The entry of the board's position, or nullptr. A hit refreshes its generation.
 const TransEntry* tt_probe(const Board* board);
+// The move of an entry. Other threads may be rewriting the entry meanwhile: the move can
+// belong to another position, and every user tests it for pseudo-legality first.
+inline int tt_entry_move(const TransEntry* entry) { return entry->move; }
 int tt_probe_move(const Board* board);
 // Usable bounds of an entry for a node of this depth and ply (-30000/30000 if not).
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper);

@@ -142,7 +142,7 @@ const TransEntry* tt_probe(const Board* board) {
 
 int tt_probe_move(const Board* board) {
     const TransEntry* e = tt_probe(board);
-    return e ? e->move : 0;
+    return e ? tt_entry_move(e) : 0;
 }
 
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper) {
