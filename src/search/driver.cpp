@@ -4,14 +4,14 @@
 
 #include "book/book.h"
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 void root_moves_order(MoveList* root_moves, Board* board) {
     // First a fixed order by origin, destination and promotion piece, so that ties
     // below do not depend on the generator's order.
     for (int i = 0; i < root_moves->count; i++) {
         int m = root_moves->moves[i];
-        root_moves->values[i] = int16_t(-(4 * (m & 0xFFF) + ((m >> 12) & 3)));
+        root_moves->values[i] = int16_t(-(4 * (m & MOVE_SQUARES_MASK) + ((m & MOVE_PROMOTION_MASK) >> 12)));
     }
     movelist_sort(root_moves);
     int tt_move = tt_probe_move(board);
@@ -50,6 +50,9 @@ static bool search_should_stop(int depth, bool last_line) {
     return st.time_is_up && !limits.infinite;
 }
 
+// The position being searched, owned by the caller of search_start.
+static const Board* search_game;
+
 static void iterate() {
     SearchState& st = search_state;
     SearchLimits& limits = search_limits;
@@ -64,7 +67,7 @@ static void iterate() {
             st.extension_ply_limit = 10 * depth;
             st.score_dropped = false;
             st.best_changed = false;
-            st.board = game_board;
+            st.board = *search_game;
             search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             progress_update();
             if (last_line)
@@ -84,7 +87,8 @@ static void iterate() {
     }
 }
 
-void search_start() {
+void search_start(const Board* game) {
+    search_game = game;
     SearchState& st = search_state;
     SearchLimits& limits = search_limits;
 
@@ -98,11 +102,11 @@ void search_start() {
 
     // The legal moves are taken before the book is asked: the final report decides
     // "no legal move" by their count, also after a book move.
-    st.board = game_board;
+    st.board = *search_game;
     generate_legal(&st.root_moves, &st.board);
 
     if (option_bool("OwnBook") && !limits.infinite) {
-        Move m = book_pick_move(&game_board);
+        Move m = book_pick_move(search_game);
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
             slot.best_move = m;
@@ -125,7 +129,7 @@ void search_start() {
     }
 
     try {
-        st.board = game_board;
+        st.board = *search_game;
         stopwatch_reset(&search_timer);
         stopwatch_start(&search_timer);
         tt_next_generation(&trans_table);
@@ -144,7 +148,7 @@ void search_start() {
         }
         tt_always_replace = st.board.piece_count[WHITE] < 3 && st.board.piece_count[BLACK] < 3;
         // A forced move gains nothing from more threads.
-        search_helpers_start(st.root_moves.count > 1 ? threads : 1, &game_board, &st.root_moves);
+        search_helpers_start(st.root_moves.count > 1 ? threads : 1, search_game, &st.root_moves);
         iterate();
     } catch (const SearchAbandon&) {
         // The working board is left as the abandoned frames had it; the next line or

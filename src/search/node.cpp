@@ -11,7 +11,7 @@ inline int min_int(int a, int b) { return a < b ? a : b; }
 bool side_is_endgame(const Board* board) { return board->piece_count[board->turn] < 4; }
 
 int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
-                  int tt_move, int* best_move) {
+                  Move tt_move, int* best_move) {
     ply_info_clear(ply);
     pv[0] = 0;
     *best_move = 0;
@@ -30,6 +30,7 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
         make_move(board, m, &undo);
         int v = -search_node(board, -beta, -alpha, nd, ply + 1, child, NODE_ALL);
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
             best = v;
             pv_join(pv, m, child);
@@ -181,6 +182,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
             v = -search_node(board, -beta, -a, nd + 1, ply + 1, child, -node.node_type);
         }
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (node.searched < MAX_MOVES) searched[node.searched] = m;
         node.searched++;
 

@@ -12,11 +12,11 @@ inline bool delta_exempt(const Board* board, Move m) {
     int from = move_from_square(m), to = move_to_square(m);
     int mover = board->squares[from];
     int side = board->turn;
-    if ((mover & PAWN_BITS) && relative_rank(to, side) >= 6) return true;
+    if ((mover & PAWN_BITS) && relative_rank(side, to) >= 6) return true;
     if (move_kind(m) == MOVE_EN_PASSANT) return false;
     int victim = board->squares[to];
     if ((victim & QUEEN_BITS) == QUEEN_BITS) return true;
-    return (victim & PAWN_BITS) && relative_rank(to, side) <= 1;
+    return (victim & PAWN_BITS) && relative_rank(side, to) <= 1;
 }
 
 }  // namespace
@@ -65,6 +65,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
         int side = board->turn;
         if (board->piece_count[side] == 1 && lone_king_stalemated(board, side)) return settings.draw_score;
         int e = evaluate(board, alpha, true, false);
+        CORVANE_ASSERT(e >= -EVAL_LIMIT && e <= EVAL_LIMIT);
         if (e > alpha) {
             alpha = e;
             if (e >= beta) return e;
@@ -97,6 +98,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
         make_move(board, m, &undo);
         int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child);
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
             best = v;
             pv_join(pv, m, child);

@@ -7,7 +7,7 @@
 #include "eval/eval.h"
 #include "platform/platform.h"
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 constinit thread_local int search_thread_index = 0;
 

@@ -60,6 +60,7 @@ const std::vector<std::string> option_lines = {
     "option name Rook Bishop combo type spin default 15 min 0 max 1000",
     "option name Bad Trade Value type spin default 50 min 0 max 1000",
     "option name Contempt Factor type spin default 0 min -1000 max 1000",
+    "option name Threads type spin default 1 min 1 max 256",
 };
 
 std::vector<std::string> expected_uci_answer() {
@@ -146,7 +147,7 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
         "setoption value 5 name Search Time",       // value before name: ignored
         "setoption name OwnBook value TRUE",
     });
-    ASSERT_EQ(options.size(), 49u);
+    ASSERT_EQ(options.size(), 50u);
     EXPECT_EQ(options[0], "option name Hash type spin default 64 min 4 max 1024");
     EXPECT_EQ(options[1], "option name Search Time type spin default 0 min 0 max 3600");
     EXPECT_EQ(options[2], "option name Search Depth type spin default 999 min 0 max 20");
@@ -160,7 +161,7 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
 TEST(UciProtocol, HashBelowFourAfterInitialisationIsStoredOnly) {
     auto options = uci_after({"isready", "setoption name Hash value 2", "setoption name Hash value abc",
                               "setoption name Hash value 2"});
-    ASSERT_EQ(options.size(), 49u);
+    ASSERT_EQ(options.size(), 50u);
     EXPECT_EQ(options[0], "option name Hash type spin default 2 min 4 max 1024");
 }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/shell.h"
+#include "base/base.h"
 
 OptionEntry option_table[] = {
     {"Hash", true, "16", "spin", "min 4 max 1024", nullptr},
@@ -138,21 +138,4 @@ void option_list() {
         else
             send_line("option name %s type %s default %s", o->name, o->type_text, o->value);
     }
-}
-
-void parse_setoption_args(const char* line) {
-    const char* name = strstr(line, "name ");
-    const char* value = strstr(line, "value ");
-    if (name == nullptr || value == nullptr || name >= value) return;
-    name += 5;
-    // The name ends just before the blank that precedes "value ".
-    const char* name_end = value - 1;
-    if (name_end < name) name_end = name;
-    size_t n = size_t(name_end - name);
-    char name_text[65536];
-    if (n >= sizeof name_text) return;
-    memcpy(name_text, name, n);
-    name_text[n] = '\0';
-    if (!option_set(name_text, value + 6)) return;
-    if (engine_initialised && string_equal_nocase(name_text, "Hash")) shell_hash_changed();
 }

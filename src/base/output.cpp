@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/shell.h"
+#include "base/base.h"
 
 bool shell_exit_throws = false;
 
@@ -55,4 +55,8 @@ bool my_file_read_line(FILE* stream, char* buffer, int size) {
         *nl = '\0';
     }
     return true;
+}
+
+void check_failed(const char* condition, const char* detail, const char* file, int line) {
+    fatal_error("check failed: %s%s%s at %s:%d\n", condition, detail[0] ? ": " : "", detail, file, line);
 }
