@@ -3,6 +3,7 @@
 // and share only the transposition table. They print nothing; the main thread keeps
 // the clock, reads the input, reports and plays its own best move.
 #include <atomic>
+#include <cstdlib>
 
 #include "eval/eval.h"
 #include "platform/platform.h"
@@ -16,6 +17,9 @@ namespace {
 // Helpers poll only a flag: more often than the main thread, so that they follow a stop
 // within a few milliseconds even on a loaded machine.
 constexpr int HELPER_POLL_INTERVAL = 2048;
+// With helpers running, the main thread gets a smaller share of a core: it polls more
+// often so that "stop" and the clock are still followed within a few milliseconds.
+constexpr int THREADED_MAIN_POLL_INTERVAL = 2048;
 // The search recurses to the last ply with a few kilobytes a frame; the rest is margin
 // for the thread-local tables that some run-times keep on the thread's stack.
 constexpr size_t HELPER_STACK_BYTES = size_t(16) << 20;
@@ -143,6 +147,11 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
         helpers_running++;
     }
     helpers_counted = helpers_running;
+    if (helpers_running > 0) {
+        SearchProgress& p = search_progress;  // the main thread's
+        p.poll_interval = THREADED_MAIN_POLL_INTERVAL;
+        if (p.poll_countdown > THREADED_MAIN_POLL_INTERVAL) p.poll_countdown = THREADED_MAIN_POLL_INTERVAL;
+    }
     if (helpers_running < wanted)
         send_line("info string %d of %d threads started", helpers_running + 1, threads);
     return helpers_running + 1;
