@@ -20,9 +20,11 @@ constexpr int HELPER_POLL_INTERVAL = 2048;
 // With helpers running, the main thread gets a smaller share of a core: it polls more
 // often so that "stop" and the clock are still followed within a few milliseconds.
 constexpr int THREADED_MAIN_POLL_INTERVAL = 2048;
-// The search recurses to the last ply with a few kilobytes a frame; the rest is margin
-// for the thread-local tables that some run-times keep on the thread's stack.
-constexpr size_t HELPER_STACK_BYTES = size_t(16) << 20;
+// The main thread's stack on Linux and on the Windows builds: the search to the last ply
+// needs about 2 MB of it, and the C library may keep the thread-local tables (under 1 MB)
+// there too. With hundreds of threads a 32-bit process may run out of address space: the
+// search then runs on the threads that did start.
+constexpr size_t HELPER_STACK_BYTES = size_t(8) << 20;
 
 struct HelperSlot {
     PlatformThread thread;
