@@ -82,6 +82,7 @@ static void iterate() {
             if (last_line)
                 send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
                           progress.max_ply, progress.elapsed * 1000.0, search_nodes_total(), progress.speed);
+            if (last_line) search_helpers_depth_done(depth);
             progress.abort_allowed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;

@@ -310,6 +310,8 @@ extern constinit thread_local int search_thread_index;
 int search_helpers_start(int threads, const Board* root, const MoveList* root_moves);
 // Tells every helper to stop and waits for each; their nodes stay counted.
 void search_helpers_stop();
+// The main thread has completed this depth: helpers go on from the next one.
+void search_helpers_depth_done(int depth);
 // A helper's poll: publishes its node count, throws SearchAbandon once told to stop.
 void search_helper_poll();
 // Nodes of this search over all threads (the main thread's own until helpers report).

@@ -39,6 +39,8 @@ int helpers_allocated = 0;  // slots with caches
 int helpers_running = 0;    // slots with a thread started in this search
 int helpers_counted = 0;    // slots whose nodes count in this search
 std::atomic<bool> helpers_stop{false};
+// The deepest iteration the main thread has completed in this search.
+std::atomic<int> main_depth_done{0};
 
 // The root all helpers copy: written before the first helper starts.
 Board helper_root_board;
@@ -75,6 +77,10 @@ void helper_iterate() {
     SearchState& st = search_state;
     bool first = true;
     for (int depth = 1; depth <= 63; depth++) {
+        // A depth the main thread has already completed would only repeat its work.
+        int done = main_depth_done.load(std::memory_order_relaxed);
+        if (depth <= done) depth = done + 1;
+        if (depth > 63) break;
         if (helper_skips(search_thread_index, depth)) continue;
         st.extension_ply_limit = 10 * depth;
         st.score_dropped = false;
@@ -142,6 +148,7 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     helper_root_board = *root;
     helper_root_moves = *root_moves;
     helpers_stop.store(false, std::memory_order_relaxed);
+    main_depth_done.store(0, std::memory_order_relaxed);
     for (int k = 0; k < wanted; k++) {
         HelperSlot* slot = &helpers[k];
         slot->nodes.store(0, std::memory_order_relaxed);
@@ -158,6 +165,8 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
         send_line("info string %d of %d threads started", helpers_running + 1, threads);
     return helpers_running + 1;
 }
+
+void search_helpers_depth_done(int depth) { main_depth_done.store(depth, std::memory_order_relaxed); }
 
 void search_helpers_stop() {
     helpers_stop.store(true, std::memory_order_relaxed);

@@ -114,6 +114,7 @@ async function run_ttd(args) {
   console.log(`depth ${depth}, ${fens.length} positions`);
   console.log('| threads | total ms | median per-position time ratio to the first |');
   console.log('| --- | --- | --- |');
+  if (args.verbose) fens.forEach((fen, i) => console.log(`${times.map((t) => t[i]).join(" ")}  ${fen}`));
   counts.forEach((threads, k) => {
     const ratios = times[k].map((x, i) => x / times[0][i]);
     console.log(`| ${threads} | ${total(times[k])} | ${median(ratios).toFixed(2)} |`);
