@@ -24,22 +24,43 @@ echo "tsan: corvane_tool bench 5 3"
 grep -q "^bench nodes" "$logs/bench.txt" || { echo "tsan: bench gave no total"; status=1; }
 
 echo "tsan: UCI session with Threads 4"
-{
-    printf 'uci\nsetoption name Threads value 4\nisready\n'
-    printf 'position startpos moves e2e4 c7c5 g1f3\ngo depth 7\n'
-    sleep 1
-    printf 'position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8\ngo infinite\n'
-    sleep 1
-    printf 'stop\nisready\ngo ponder wtime 2000 btime 2000\n'
-    sleep 0.5
-    printf 'ponderhit\n'
-    sleep 2
-    printf 'setoption name Threads value 2\ngo infinite\n'
-    sleep 0.5
-    printf 'quit\n'
-} | "$dir/corvane_x64" >"$logs/session.txt" 2>&1 || { echo "tsan: engine failed"; status=1; }
-bestmoves=$(grep -c '^bestmove' "$logs/session.txt" || true)
-[ "$bestmoves" -eq 3 ] || { echo "tsan: $bestmoves bestmove lines, 3 expected"; status=1; }
+coproc ENGINE { "$dir/corvane_x64" 2>&1; }
+engine_pid=$ENGINE_PID
+session=$logs/session.txt
+send() { printf '%s\n' "$*" >&"${ENGINE[1]}"; }
+# Reads the engine's lines into the session log until one starts with $1 (at most $2 s).
+expect() {
+    local line
+    while IFS= read -r -t "$2" line <&"${ENGINE[0]}"; do
+        printf '%s\n' "$line" >>"$session"
+        [[ $line == "$1"* ]] && return 0
+    done
+    echo "tsan: no \"$1\" line within $2 s"
+    status=1
+}
+send uci
+send setoption name Threads value 4
+send isready
+expect readyok 60
+send position startpos moves e2e4 c7c5 g1f3
+send go depth 7
+expect bestmove 300
+send position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8
+send go infinite
+sleep 1
+send stop
+expect bestmove 60
+send isready
+expect readyok 60
+send go ponder wtime 2000 btime 2000
+sleep 0.5
+send ponderhit
+expect bestmove 60
+send setoption name Threads value 2
+send go infinite
+sleep 0.5
+send quit
+wait "$engine_pid" || { echo "tsan: engine ended with status $?"; status=1; }
 
 if ls "$logs"/tsan* >/dev/null 2>&1; then
     echo "tsan: ThreadSanitizer reports:"
