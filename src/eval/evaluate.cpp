@@ -26,7 +26,7 @@ struct TermsEntry {
 };
 constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
 // One cache per search thread; helper threads start each search with an empty one.
-constinit thread_local TermsEntry terms_cache[TERMS_CACHE_SIZE];
+constinit thread_local TermsEntry terms_cache[TERMS_CACHE_SIZE] = {};
 
 }  // namespace
 
