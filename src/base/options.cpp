@@ -1,4 +1,5 @@
-// The option registry: the 49 classic options and "Threads", values kept as text, read by name.
+// The option registry: the 49 original options, then the Syzygy options, UCI_Chess960 and
+// Threads; values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -56,7 +57,13 @@ OptionEntry option_table[] = {
     {"Rook Bishop combo", true, "15", "spin", "min 0 max 1000", nullptr},
     {"Bad Trade Value", true, "50", "spin", "min 0 max 1000", nullptr},
     {"Contempt Factor", true, "0", "spin", "min -1000 max 1000", nullptr},
-    // Beyond the classic set: helper threads of the parallel search, read at each "go".
+    // Beyond the 49: Syzygy tablebases.
+    {"SyzygyPath", true, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", true, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
+    // Helper threads of the parallel search, read at each "go".
     {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };

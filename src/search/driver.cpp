@@ -80,8 +80,9 @@ static void iterate() {
             search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             progress_update();
             if (last_line)
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
-                          progress.max_ply, progress.elapsed * 1000.0, search_nodes_total(), progress.speed);
+                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,
+                          progress.max_ply, progress.elapsed * 1000.0, search_nodes_total(), progress.speed,
+                          tablebase_hits_text());
             if (last_line) search_helpers_depth_done(depth);
             progress.abort_allowed = true;
             if (depth == 1) {
@@ -114,8 +115,9 @@ void search_start(const Board* game) {
     // "no legal move" by their count, also after a book move.
     st.board = *search_game;
     generate_legal(&st.root_moves, &st.board);
+    tablebase_settings_read();
 
-    if (option_bool("OwnBook") && !limits.infinite) {
+    if (option_bool("OwnBook") && !limits.infinite && !search_game->chess960) {
         Move m = book_pick_move(search_game);
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
@@ -130,6 +132,7 @@ void search_start(const Board* game) {
         }
     }
 
+    tablebase_root_filter(&st.root_moves, search_game);
     int n = st.root_moves.count;
     if (n <= limits.multipv_last) limits.multipv_last = n - 1;
     if (n <= 1) {

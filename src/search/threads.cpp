@@ -32,6 +32,7 @@ struct HelperSlot {
     MaterialTable material;     // kept between searches, lent to the thread
     PawnTable pawns;
     std::atomic<int64_t> nodes; // published by the helper at each poll and at its end
+    std::atomic<int64_t> tablebase_hits;  // likewise
 };
 
 HelperSlot helpers[THREADS_MAX - 1];
@@ -119,13 +120,16 @@ void helper_main(void* arg) {
     } catch (const SearchAbandon&) {
         // The result of a helper is what it left in the table.
     }
+    slot->tablebase_hits.store(tablebase_hits, std::memory_order_relaxed);
     slot->nodes.store(p.nodes, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 void search_helper_poll() {
-    helpers[search_thread_index - 1].nodes.store(search_progress.nodes, std::memory_order_relaxed);
+    HelperSlot& slot = helpers[search_thread_index - 1];
+    slot.nodes.store(search_progress.nodes, std::memory_order_relaxed);
+    slot.tablebase_hits.store(tablebase_hits, std::memory_order_relaxed);
     if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandon{};
 }
 
@@ -152,6 +156,7 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     for (int k = 0; k < wanted; k++) {
         HelperSlot* slot = &helpers[k];
         slot->nodes.store(0, std::memory_order_relaxed);
+        slot->tablebase_hits.store(0, std::memory_order_relaxed);
         if (!platform_thread_start(&slot->thread, helper_main, slot, HELPER_STACK_BYTES)) break;
         helpers_running++;
     }
@@ -172,6 +177,12 @@ void search_helpers_stop() {
     helpers_stop.store(true, std::memory_order_relaxed);
     for (int k = 0; k < helpers_running; k++) platform_thread_join(&helpers[k].thread);
     helpers_running = 0;
+}
+
+int64_t search_helpers_tablebase_hits() {
+    int64_t total = 0;
+    for (int k = 0; k < helpers_counted; k++) total += helpers[k].tablebase_hits.load(std::memory_order_relaxed);
+    return total;
 }
 
 int64_t search_nodes_total() {

@@ -1,6 +1,7 @@
-// The "setoption" command: name and value, then what a changed "Hash" needs at once.
+// The "setoption" command: name and value, then what a changed "Hash" or "SyzygyPath" needs at once.
 #include <cstring>
 
+#include "eval/syzygy.h"
 #include "shell/shell.h"
 
 void parse_setoption_args(const char* line) {
@@ -18,4 +19,5 @@ void parse_setoption_args(const char* line) {
     name_text[n] = '\0';
     if (!option_set(name_text, value + 6)) return;
     if (engine_initialised && string_equal_nocase(name_text, "Hash")) shell_hash_changed();
+    if (string_equal_nocase(name_text, "SyzygyPath")) syzygy_set_path(option_get("SyzygyPath"));
 }

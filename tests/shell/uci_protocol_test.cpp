@@ -60,12 +60,22 @@ const std::vector<std::string> option_lines = {
     "option name Rook Bishop combo type spin default 15 min 0 max 1000",
     "option name Bad Trade Value type spin default 50 min 0 max 1000",
     "option name Contempt Factor type spin default 0 min -1000 max 1000",
+};
+
+// Options beyond the 49, announced after them.
+const std::vector<std::string> extra_option_lines = {
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+    "option name UCI_Chess960 type check default false",
     "option name Threads type spin default 1 min 1 max 256",
 };
 
 std::vector<std::string> expected_uci_answer() {
     std::vector<std::string> lines = {"id name Corvane 1.0 Beta 4bx", "id author Ambrel, Kovrin and Ulsted"};
     lines.insert(lines.end(), option_lines.begin(), option_lines.end());
+    lines.insert(lines.end(), extra_option_lines.begin(), extra_option_lines.end());
     lines.push_back("uciok");
     return lines;
 }
@@ -147,7 +157,7 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
         "setoption value 5 name Search Time",       // value before name: ignored
         "setoption name OwnBook value TRUE",
     });
-    ASSERT_EQ(options.size(), 50u);
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 64 min 4 max 1024");
     EXPECT_EQ(options[1], "option name Search Time type spin default 0 min 0 max 3600");
     EXPECT_EQ(options[2], "option name Search Depth type spin default 999 min 0 max 20");
@@ -161,7 +171,7 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
 TEST(UciProtocol, HashBelowFourAfterInitialisationIsStoredOnly) {
     auto options = uci_after({"isready", "setoption name Hash value 2", "setoption name Hash value abc",
                               "setoption name Hash value 2"});
-    ASSERT_EQ(options.size(), 50u);
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 2 min 4 max 1024");
 }
 

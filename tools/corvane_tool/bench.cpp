@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/syzygy.h"
 #include "platform/platform.h"
 #include "search/search.h"
 #include "shell/shell.h"
@@ -58,21 +59,25 @@ constexpr int bench_count = int(sizeof bench_positions / sizeof bench_positions[
 
 int run_bench(int argc, char** argv) {
     int depth = BENCH_DEFAULT_DEPTH;
-    if (argc >= 2) {
-        depth = atoi(argv[1]);
-        if (depth < 1 || depth > 63) {
+    // With more than one thread the node total varies from run to run: not a signature.
+    int threads = 1;
+    const char* syzygy_path = nullptr;  // tables set as "SyzygyPath", to measure their cost
+    int numbers = 0;  // the depth, then the threads
+    for (int arg = 1; arg < argc; arg++) {
+        if (strcmp(argv[arg], "--syzygy") == 0 && arg + 1 < argc) {
+            syzygy_path = argv[++arg];
+            continue;
+        }
+        int value = atoi(argv[arg]);
+        if (numbers == 0 && (value < 1 || value > 63)) {
             fprintf(stderr, "bench: depth must be 1..63\n");
             return 2;
         }
-    }
-    // With more than one thread the node total varies from run to run: not a signature.
-    int threads = 1;
-    if (argc >= 3) {
-        threads = atoi(argv[2]);
-        if (threads < 1 || threads > THREADS_MAX) {
+        if (numbers >= 1 && (value < 1 || value > THREADS_MAX)) {
             fprintf(stderr, "bench: threads must be 1..%d\n", THREADS_MAX);
             return 2;
         }
+        (numbers++ == 0 ? depth : threads) = value;
     }
 
     tool_engine_startup();
@@ -82,6 +87,10 @@ int run_bench(int argc, char** argv) {
     snprintf(threads_text, sizeof threads_text, "%d", threads);
     option_set("Threads", threads_text);
     engine_init();
+    if (syzygy_path != nullptr) {
+        option_set("SyzygyPath", syzygy_path);
+        syzygy_set_path(syzygy_path);
+    }
 
     // The search writes its info lines to standard output; the bench keeps its own
     // lines on a copy of the real output and sends the search's to /dev/null.
@@ -126,6 +135,6 @@ int run_bench(int argc, char** argv) {
     return 0;
 }
 
-ToolRegistration reg("bench", "bench [<depth> [<threads>]]", run_bench);
+ToolRegistration reg("bench", "bench [<depth> [<threads>]] [--syzygy <folder>]", run_bench);
 
 }  // namespace
