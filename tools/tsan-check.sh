@@ -19,8 +19,9 @@ mkdir -p "$logs"
 export TSAN_OPTIONS="suppressions=$root/tools/tsan-suppressions.txt log_path=$logs/tsan exitcode=66"
 
 status=0
-echo "tsan: corvane_tool bench 5 3"
-"$dir/corvane_tool" bench 5 3 </dev/null >"$logs/bench.txt" 2>&1 || { echo "tsan: bench failed"; status=1; }
+echo "tsan: corvane_tool bench 5 3 --syzygy tests/data/syzygy"
+# The 3-men tables of the tests: helpers probe them too (where libfathom is installed).
+"$dir/corvane_tool" bench 5 3 --syzygy "$root/tests/data/syzygy" </dev/null >"$logs/bench.txt" 2>&1 || { echo "tsan: bench failed"; status=1; }
 grep -q "^bench nodes" "$logs/bench.txt" || { echo "tsan: bench gave no total"; status=1; }
 
 echo "tsan: UCI session with Threads 4"
