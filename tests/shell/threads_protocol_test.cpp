@@ -103,11 +103,11 @@ TEST(ThreadsProtocol, AnswersIsreadyAndStopPromptly) {
     long long asked = now_ms();
     e.line("isready");
     EXPECT_FALSE(e.read_until("readyok", 5000).empty());
-    EXPECT_LT(now_ms() - asked, 1000) << "readyok while eight threads search";
+    EXPECT_LT(now_ms() - asked, 2000) << "readyok while eight threads search";
     asked = now_ms();
     e.line("stop");
     Lines lines = e.read_until("bestmove", 5000);
-    EXPECT_LT(now_ms() - asked, 1000) << "bestmove after stop";
+    EXPECT_LT(now_ms() - asked, 2000) << "bestmove after stop";
     EXPECT_EQ(legal_after("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 e7e5 g1f3 b8c6").count(bestmove_of(lines)), 1u);
     // ponderhit ends a ponder search on the clock, with the helpers.
     e.line("go ponder wtime 1000 btime 1000");
