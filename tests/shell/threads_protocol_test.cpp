@@ -124,7 +124,7 @@ TEST(ThreadsProtocol, HelpersRunOnlyDuringASearchAndFollowTheOption) {
     struct Case {
         const char* value;
         int threads;  // while searching, the main thread included
-    } cases[] = {{"3", 3}, {"99999", 256}, {"1", 1}, {"2", 2}};
+    } cases[] = {{"3", 3}, {"abc", 1}, {"2", 2}, {"1", 1}};  // 99999 reads as 256: the options test
     Engine e("");
     ASSERT_EQ(e.thread_count(), 1);
     for (const Case& c : cases) {
