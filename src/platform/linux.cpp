@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -128,5 +129,27 @@ bool platform_directory_each(const char* path, void (*fn)(const char* name, void
 void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }
+
+static void* thread_entry(void* record) {
+    auto* thread = static_cast<PlatformThread*>(record);
+    thread->body(thread->arg);
+    return nullptr;
+}
+
+bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes) {
+    thread->body = body;
+    thread->arg = arg;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t id;
+    int r = pthread_create(&id, &attr, thread_entry, thread);
+    pthread_attr_destroy(&attr);
+    if (r != 0) return false;
+    thread->handle = uintptr_t(id);
+    return true;
+}
+
+void platform_thread_join(PlatformThread* thread) { pthread_join(pthread_t(thread->handle), nullptr); }
 
 #endif

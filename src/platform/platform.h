@@ -21,6 +21,16 @@ void platform_random_seed(unsigned seed);
 void* platform_large_alloc(size_t size);
 void platform_large_free(void* memory);
 
+// Threads of the parallel search: started with a stack of the given size (the search
+// recurses deep), joined once. False when the system refuses another thread.
+// The record stays in place from the start to the join.
+struct PlatformThread {
+    uintptr_t handle;
+    void (*body)(void*);
+    void* arg;
+};
+bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes);
+void platform_thread_join(PlatformThread* thread);
 // Runs fn(context) and returns true, or false when fn touched memory it cannot read (a damaged
 // or truncated file mapped by an outside library): the fault ends fn, not the process. Where
 // the platform cannot catch such faults, fn runs unguarded.

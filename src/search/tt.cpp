@@ -187,7 +187,7 @@ const TransEntry* tt_probe(const Board* board) {
 
 Move tt_probe_move(const Board* board) {
     const TransEntry* e = tt_probe(board);
-    return e ? e->move : 0;
+    return e ? tt_entry_move(e) : 0;
 }
 
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper) {
