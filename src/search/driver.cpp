@@ -81,8 +81,9 @@ static void iterate() {
             progress_update();
             if (last_line)
                 send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,
-                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed,
+                          progress.max_ply, progress.elapsed * 1000.0, search_nodes_total(), progress.speed,
                           tablebase_hits_text());
+            if (last_line) search_helpers_depth_done(depth);
             progress.abort_allowed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
@@ -103,6 +104,7 @@ void search_start(const Board* game) {
     SearchLimits& limits = search_limits;
 
     memset(st.pv_lines, 0, sizeof st.pv_lines);
+    const int threads = option_int("Threads");
     int lines = option_int("MultiPV");
     if (lines < 1) lines = 1;
     if (lines > MULTIPV_MAX) lines = MULTIPV_MAX;
@@ -160,12 +162,18 @@ void search_start(const Board* game) {
             search_progress.abort_allowed = true;
         }
         tt_always_replace = st.board.piece_count[WHITE] < 3 && st.board.piece_count[BLACK] < 3;
+        // A forced move gains nothing from more threads.
+        search_helpers_start(st.root_moves.count > 1 ? threads : 1, search_game, &st.root_moves);
         iterate();
     } catch (const SearchAbandon&) {
         // The working board is left as the abandoned frames had it; the next line or
         // search copies the game board afresh.
-        progress_update();
+    } catch (...) {
+        search_helpers_stop();  // no helper outlives the search, whatever ends it
+        throw;
     }
+    search_helpers_stop();
+    progress_update();
     strength_choose();
     strength_pace();
 }

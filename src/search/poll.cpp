@@ -38,7 +38,7 @@ void progress_update() {
     double wall = stopwatch_wall(&search_timer);
     if (wall < 0.0) wall = 0.0;
     p.elapsed = wall;
-    p.speed = p.elapsed >= 1.0 ? double(p.nodes) / p.elapsed : 0.0;
+    p.speed = p.elapsed >= 1.0 ? double(search_nodes_total()) / p.elapsed : 0.0;
     double cpu = stopwatch_cpu(&search_timer);
     if (cpu < 0.0) cpu = 0.0;
     if (wall > 0.0 && cpu > 0.0) {

@@ -27,6 +27,8 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 bool first_iteration) {
     SearchState& st = search_state;
     SearchProgress& progress = search_progress;
+    // Only the main thread talks to the interface; helpers search silently.
+    const bool reports = search_thread_index == 0;
 
     progress.nodes += 1;
     ply_info_clear(0);
@@ -55,8 +57,10 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
         st.root_move_index = i;
         ply_info[0].current_move = m;
 
-        progress_update();
-        if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+        if (reports) {
+            progress_update();
+            if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+        }
 
         int new_depth = depth - 1;
         bool reduced = false;
@@ -82,8 +86,10 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 st.best_changed = true;  // deliberate: recorded, read by no rule yet
                 st.easy_move = false;
                 st.time_is_up = false;
-                progress_update();
-                if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+                if (reports) {
+                    progress_update();
+                    if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+                }
                 v = -search_node(board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
             }
         }
@@ -101,7 +107,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 slot.bound = v >= beta ? 2 : (v <= alpha ? 1 : 3);
                 slot.depth = depth;
                 pv_join(slot.pv, Move(m), child_pv);
-                pv_report();
+                if (reports) pv_report();
             }
             best = v;
             if (v > alpha) {
@@ -168,7 +174,7 @@ void pv_report() {
     r.seldepth = progress.max_ply;
     r.score = shown;
     r.time = progress.elapsed * 1000.0;
-    r.nodes = progress.nodes;
+    r.nodes = search_nodes_total();
     pv_text(slot.pv, r.text, int(sizeof r.text));
 
     // Lines are kept in descending score order of what has been reported so far.

@@ -76,6 +76,7 @@ const std::vector<std::string> extra_option_lines = {
     "option name Syzygy50MoveRule type check default true",
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "option name UCI_Chess960 type check default false",
+    "option name Threads type spin default 1 min 1 max 256",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1350 min 1350 max 2200",
 };
