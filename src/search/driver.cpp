@@ -34,6 +34,12 @@ int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_
     return search_root(root_moves, board, alpha, beta, depth, first_iteration);
 }
 
+static bool root_moves_hold(const MoveList* list, Move move) {
+    for (int i = 0; i < list->count; i++)
+        if (list->moves[i] == move) return true;
+    return false;
+}
+
 // Rules applied after every completed line; true when the search ends here.
 static bool search_should_stop(int depth, bool last_line) {
     SearchState& st = search_state;
@@ -47,6 +53,7 @@ static bool search_should_stop(int depth, bool last_line) {
         if (t >= 0.2 * limits.time_target && st.easy_move) st.time_is_up = true;
     }
     if (progress.stop_requested) return true;
+    if (limits.node_bounded && progress.nodes >= limits.node_bound && !limits.infinite) return true;
     return st.time_is_up && !limits.infinite;
 }
 
@@ -71,6 +78,7 @@ static void iterate() {
                 send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
                           progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed);
             progress.abort_allowed = true;
+            st.line_completed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
                 if (list.count >= 2 && list.values[0] >= list.values[1] + 150) st.easy_move = true;
@@ -99,9 +107,13 @@ void search_start() {
     // "no legal move" by their count, also after a book move.
     st.board = game_board;
     generate_legal(&st.root_moves, &st.board);
+    int legal_count = st.root_moves.count;
+    st.root_legal_count = legal_count;
+    if (limits.root_filter.count > 0) st.root_moves = limits.root_filter;
 
     if (option_bool("OwnBook") && !limits.infinite) {
         Move m = book_pick_move(&game_board);
+        if (m != 0 && !root_moves_hold(&st.root_moves, m)) m = 0;  // outside "searchmoves"
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
             slot.best_move = m;
@@ -117,7 +129,8 @@ void search_start() {
 
     int n = st.root_moves.count;
     if (n <= limits.multipv_last) limits.multipv_last = n - 1;
-    if (n <= 1) {
+    // A move chosen through "searchmoves" is not forced: it is searched to the limits given.
+    if (legal_count <= 1) {
         // A forced or absent move needs no deep search.
         limits.depth_bounded = true;
         limits.depth_bound = 4;
@@ -141,6 +154,9 @@ void search_start() {
             slot.pv[1] = 0;
             search_progress.abort_allowed = true;
         }
+        // A node limit below the poll interval needs its poll on time too.
+        if (limits.node_bounded && limits.node_bound < search_progress.poll_countdown)
+            search_progress.poll_countdown = int(limits.node_bound);
         tt_always_replace = st.board.piece_count[WHITE] < 3 && st.board.piece_count[BLACK] < 3;
         iterate();
     } catch (const SearchAbandon&) {

@@ -215,6 +215,9 @@ struct SearchLimits {
     bool time_bounded;
     double time_target;   // soft limit, seconds
     double time_maximum;  // hard limit, seconds
+    bool node_bounded;    // "go nodes": stop once this many nodes are searched (after the first line)
+    int64_t node_bound;
+    MoveList root_filter; // "go searchmoves": the legal moves the root is held to; count 0 = all
 };
 extern SearchLimits search_limits;
 
@@ -271,10 +274,12 @@ struct SearchState {
     bool best_changed;
     bool easy_move;
     bool time_is_up;
+    bool line_completed;  // a root line has been searched in this search
     int root_depth;
     int root_move;
     int root_move_index;
     int root_move_count;
+    int root_legal_count;  // legal moves of the root position, whatever "searchmoves" keeps
     Board board;  // the driver's working copy of the game board
 };
 extern SearchState search_state;
@@ -421,9 +426,15 @@ struct GoArgs {
     double binc, btime, winc, wtime, movetime;
     int depth, mate, movestogo;
     bool infinite, ponder;
+    int64_t nodes;          // -1 absent; at least 1 otherwise
+    char* searchmoves;      // first word after "searchmoves" in the split line, or nullptr
+    int searchmoves_count;  // move-shaped words from there on
 };
 // Reads the words after "go"; the line is split in place. A keyword without its
 // argument is fatal. A negative clock or move time counts as 0.
 void go_args_read(char* line, GoArgs* args);
 // Fills search_limits (after search_reset) from the arguments, the options and the side to move.
 void go_limits_fill(const GoArgs* args, int turn);
+// Fills search_limits.root_filter from the searchmoves words: the legal ones, each once;
+// one info string per word that is not legal here. Empty when none is legal.
+void go_root_filter_fill(const GoArgs* args, Board* board);

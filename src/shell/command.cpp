@@ -11,6 +11,7 @@ bool engine_initialised = false;
 bool searching = false;
 bool hold_bestmove = false;
 bool bestmove_pending = false;
+bool clear_hash_pending = false;
 Board game_board;
 
 static bool starts_with(const char* line, const char* prefix) {
@@ -30,6 +31,15 @@ void shell_hash_changed() {
     if (megabytes < 4) return;  // stored, but the table keeps its size
     tt_free();
     tt_resize();
+}
+
+void shell_clear_hash() {
+    if (searching || bestmove_pending) {
+        clear_hash_pending = true;
+        return;
+    }
+    clear_hash_pending = false;
+    if (engine_initialised) tt_clear();  // before that the table is made empty anyway
 }
 
 void handle_command_line(char* line) {
@@ -53,6 +63,7 @@ void handle_command_line(char* line) {
         } else if (bestmove_pending) {
             report_final();
             bestmove_pending = false;
+            if (clear_hash_pending) shell_clear_hash();
         }
         return;
     }
@@ -64,7 +75,9 @@ void handle_command_line(char* line) {
     }
     if (strcmp(line, "quit") == 0) shell_exit(0);
     if (starts_with(line, "setoption ")) {
+        // The one setting a search may be given: it waits for the search to end.
         if (idle) parse_setoption_args(line);
+        else if (setoption_is_button(line, "Clear Hash")) shell_clear_hash();
         return;
     }
     if (strcmp(line, "stop") == 0) {
@@ -74,6 +87,7 @@ void handle_command_line(char* line) {
         } else if (bestmove_pending) {
             report_final();
             bestmove_pending = false;
+            if (clear_hash_pending) shell_clear_hash();
         }
         return;
     }

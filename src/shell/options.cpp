@@ -1,4 +1,5 @@
-// The option registry: 49 options, values kept as text, read by name.
+// The option registry: the 49 options and those added after them, values kept as text,
+// read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -56,6 +57,9 @@ OptionEntry option_table[] = {
     {"Rook Bishop combo", true, "15", "spin", "min 0 max 1000", nullptr},
     {"Bad Trade Value", true, "50", "spin", "min 0 max 1000", nullptr},
     {"Contempt Factor", true, "0", "spin", "min -1000 max 1000", nullptr},
+    // Beyond the 49: GUI conveniences.
+    {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
+    {"Clear Hash", true, "", "button", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -131,6 +135,10 @@ bool option_bool(const char* name) {
 void option_list() {
     for (OptionEntry* o = option_table; o->name != nullptr; o++) {
         if (!o->declared) continue;
+        if (strcmp(o->type_text, "button") == 0) {  // a button has no value to announce
+            send_line("option name %s type button", o->name);
+            continue;
+        }
         if (o->extra_text != nullptr && o->extra_text[0] != '\0')
             send_line("option name %s type %s default %s %s", o->name, o->type_text, o->value, o->extra_text);
         else
@@ -138,7 +146,26 @@ void option_list() {
     }
 }
 
+bool setoption_is_button(const char* line, const char* button) {
+    const char* name = strstr(line, "name ");
+    if (name == nullptr) return false;
+    name += 5;
+    // A button press comes without "value"; a value after it changes nothing.
+    const char* value = strstr(name, " value");
+    size_t n = value != nullptr ? size_t(value - name) : strlen(name);
+    while (n > 0 && name[n - 1] == ' ') n--;
+    size_t k = strlen(button);
+    if (n != k) return false;
+    for (size_t i = 0; i < k; i++)
+        if (tolower((unsigned char)name[i]) != tolower((unsigned char)button[i])) return false;
+    return true;
+}
+
 void parse_setoption_args(const char* line) {
+    if (setoption_is_button(line, "Clear Hash")) {
+        shell_clear_hash();
+        return;
+    }
     const char* name = strstr(line, "name ");
     const char* value = strstr(line, "value ");
     if (name == nullptr || value == nullptr || name >= value) return;

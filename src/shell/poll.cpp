@@ -71,4 +71,14 @@ void search_poll() {
 
     if (p.abort_allowed && (p.stop_requested || (state.time_is_up && !search_limits.infinite)))
         throw SearchAbandon{};
+
+    // A node limit ends the search on its count, but never before the first line: its
+    // move is what the count buys. The next poll falls on the count itself.
+    if (limits.node_bounded) {
+        if (p.nodes >= limits.node_bound) {
+            if (state.line_completed && !limits.infinite) throw SearchAbandon{};
+        } else if (limits.node_bound - p.nodes < p.poll_countdown) {
+            p.poll_countdown = int(limits.node_bound - p.nodes);
+        }
+    }
 }

@@ -35,6 +35,10 @@ void handle_command_line(char* line);  // acts on one line already read
 void engine_init();
 void shell_tables_init();   // option defaults and the fixed tables of start-up
 void shell_hash_changed();  // "Hash" set after the first-time initialisation
+// "Clear Hash" pressed: empties the table now, or once the running search has sent its
+// best move.
+void shell_clear_hash();
+extern bool clear_hash_pending;  // pressed while a search or its best move was under way
 void parse_position_args(const char* line);
 // The game board at start-up and after "position startpos".
 inline constexpr char STARTPOS_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -60,5 +64,7 @@ int option_int(const char* name);
 bool option_bool(const char* name);
 void option_list();
 void parse_setoption_args(const char* line);
+// Whether a setoption line names this button (case as option names: ignored).
+bool setoption_is_button(const char* line, const char* button);
 // Reads a leading decimal integer like atoi, saturating at the 32-bit range.
 int parse_int_saturating(const char* text);
