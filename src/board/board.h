@@ -1,20 +1,39 @@
 // Board and moves: the position record, FEN reading, position keys, the move code,
 // attack tables and tests, move generation, make/unmake, legality and static exchange.
 #pragma once
+#include <bit>
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
-// Squares: a 16 x 16 frame; the board is columns 4..11, rows 4..11 (a1 = 68, h8 = 187).
+// Bit scans: the one place that names the processor's bit instructions.
 // ---------------------------------------------------------------------------
+// Index of the lowest / highest set bit; the set must not be empty.
+inline int bit_first(uint64_t bits) {
+    if (bits == 0) __builtin_unreachable();
+    return std::countr_zero(bits);
+}
+inline int bit_last(uint64_t bits) {
+    if (bits == 0) __builtin_unreachable();
+    return 63 - std::countl_zero(bits);
+}
+inline int bit_count(uint64_t bits) { return std::popcount(bits); }
+
+// ---------------------------------------------------------------------------
+// Squares: a 16 x 16 frame; the board is columns 4..11, rows 4..11 (a1 = 68, h8 = 187).
+// A Square is a frame square (0..255, the board and its edge); an Index64 numbers the
+// board's squares a1 = 0 ... h8 = 63 (bitboards, tables by square, the move code).
+// ---------------------------------------------------------------------------
+using Square = int;
+using Index64 = int;
 constexpr int WHITE = 0;
 constexpr int BLACK = 1;
 
-constexpr int square_make(int file, int rank) { return 16 * (rank + 4) + (file + 4); }
-constexpr int square_column(int sq) { return sq & 15; }
-constexpr int square_row(int sq) { return sq >> 4; }
-constexpr int square_file(int sq) { return (sq & 15) - 4; }   // 0..7 for a..h
-constexpr int square_rank(int sq) { return (sq >> 4) - 4; }   // 0..7 for 1..8
-constexpr bool square_on_board(int sq) { return ((sq - 68) & ~0x77) == 0; }
+constexpr Square square_make(int file, int rank) { return 16 * (rank + 4) + (file + 4); }
+constexpr int square_column(Square sq) { return sq & 15; }
+constexpr int square_row(Square sq) { return sq >> 4; }
+constexpr int square_file(Square sq) { return (sq & 15) - 4; }   // 0..7 for a..h
+constexpr int square_rank(Square sq) { return (sq >> 4) - 4; }   // 0..7 for 1..8
+constexpr bool square_on_board(Square sq) { return ((sq - 68) & ~0x77) == 0; }
 inline int file_from_char(char c) { return c - 93; }  // letter to column, unchecked
 inline int rank_from_char(char c) { return c - 45; }  // digit to row, unchecked
 
@@ -31,10 +50,10 @@ enum : int {
 
 // index64 (a1 = 0 ... h8 = 63) <-> frame square; the constexpr forms serve tables built at
 // compile time, the arrays (index_from_square is -1 off the board) the running code.
-constexpr int index_to_square(int index) { return 16 * ((index >> 3) + 4) + (index & 7) + 4; }
-constexpr int square_to_index(int sq) { return 8 * square_rank(sq) + square_file(sq); }
-extern const int square_from_index[64];
-extern int index_from_square[256];   // -1 off the board
+constexpr Square index_to_square(Index64 index) { return 16 * ((index >> 3) + 4) + (index & 7) + 4; }
+constexpr Index64 square_to_index(Square sq) { return 8 * square_rank(sq) + square_file(sq); }
+extern const Square square_from_index[64];
+extern Index64 index_from_square[256];   // -1 off the board
 extern uint8_t promotion_rank[256];  // 1 on ranks 1 and 8
 
 // ---------------------------------------------------------------------------
@@ -54,6 +73,7 @@ enum : int {
     QUEEN_BITS = 96,
     KING_BIT = 128,
     EDGE = 16,
+    PIECE_TYPE_MASK = 0xFC,  // the type bits without the colour bits
 
     WHITE_PAWN = 5,
     BLACK_PAWN = 10,
@@ -93,10 +113,10 @@ constexpr int pawn_of_colour[2] = {5, 10};
 constexpr int pawn_forward[2] = {16, -16};
 constexpr int rank_flip[2] = {0, 15};
 constexpr int colour_bit(int colour) { return colour + 1; }
-// The frame row as the colour sees it: its first rank is row 4, its last row 11.
-constexpr int relative_row(int colour, int sq) { return square_row(sq) ^ rank_flip[colour]; }
+// Rank 0..7 of a square as the colour sees it: its first rank is 0, its last 7.
+constexpr int relative_rank(int colour, Square sq) { return square_rank(sq) ^ (7 * colour); }
 // 0 for the squares of a1's colour (dark), 1 for the others.
-constexpr int square_colour(int sq) { return (square_column(sq) + square_row(sq)) & 1; }
+constexpr int square_colour(Square sq) { return (square_column(sq) + square_row(sq)) & 1; }
 
 // ---------------------------------------------------------------------------
 // Piece-square table: filled by the evaluation, all zero until then; the board keeps
@@ -119,6 +139,19 @@ constexpr int KEY_HISTORY_SIZE = 4096;
 // at or below BOARD_HISTORY_KEEP entries, so a game plus a search never fill key_history.
 constexpr int BOARD_FIFTY_MAX = 1024;
 constexpr int BOARD_HISTORY_KEEP = 2048;
+
+// Castling rights (Board::castle_rights), and what a move from or to a square keeps of them.
+enum : int {
+    CASTLE_WHITE_SHORT = 1,
+    CASTLE_WHITE_LONG = 2,
+    CASTLE_BLACK_SHORT = 4,
+    CASTLE_BLACK_LONG = 8,
+    CASTLE_ALL = 15,
+    CASTLE_KEEP_NOT_WHITE = CASTLE_ALL & ~(CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG),  // king e1 moved
+    CASTLE_KEEP_NOT_BLACK = CASTLE_ALL & ~(CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG),  // king e8 moved
+};
+constexpr int castle_short_right[2] = {CASTLE_WHITE_SHORT, CASTLE_BLACK_SHORT};
+constexpr int castle_long_right[2] = {CASTLE_WHITE_LONG, CASTLE_BLACK_LONG};
 
 struct Board {
     int material[2];
@@ -168,8 +201,8 @@ extern uint64_t castle_key_by_rights[16];
 constexpr int KEY_CASTLE = 768;
 constexpr int KEY_EP = 772;
 constexpr int KEY_TURN = 780;
-inline uint64_t piece_key(int kind12, int index64) { return polyglot_randoms[64 * (kind12 ^ 1) + index64]; }
-inline uint64_t ep_key(int square) { return polyglot_randoms[768 + (square & 15)]; }
+inline uint64_t piece_key(int kind12, Index64 index64) { return polyglot_randoms[64 * (kind12 ^ 1) + index64]; }
+inline uint64_t ep_key(Square square) { return polyglot_randoms[768 + (square & 15)]; }
 void castle_keys_init();
 uint64_t board_key(const Board* board);
 
@@ -181,6 +214,8 @@ using Move = uint16_t;
 enum : int {
     MOVE_NONE = 0,
     MOVE_NULL = 11,
+    MOVE_SQUARES_MASK = 0x0FFF,    // origin and destination
+    MOVE_PROMOTION_MASK = 0x3000,  // promotion piece: 0 knight ... 3 queen
     MOVE_KIND_MASK = 0xC000,
     MOVE_NORMAL = 0,
     MOVE_CASTLE = 0x4000,
@@ -191,20 +226,20 @@ enum : int {
     MOVE_PROMOTE_ROOK = 0xA000,
     MOVE_PROMOTE_QUEEN = 0xB000,
 };
-constexpr int move_to(Move m) { return m & 63; }
-constexpr int move_from(Move m) { return (m >> 6) & 63; }
+constexpr Index64 move_to(Move m) { return m & 63; }
+constexpr Index64 move_from(Move m) { return (m >> 6) & 63; }
 constexpr int move_kind(Move m) { return m & MOVE_KIND_MASK; }
-constexpr int move_to_square(Move m) { return index_to_square(m & 63); }
-constexpr int move_from_square(Move m) { return index_to_square((m >> 6) & 63); }
+constexpr Square move_to_square(Move m) { return index_to_square(m & 63); }
+constexpr Square move_from_square(Move m) { return index_to_square((m >> 6) & 63); }
 constexpr bool move_is_real(Move m) { return m != MOVE_NONE && m != MOVE_NULL; }
-constexpr Move move_make(int from_square, int to_square, int kind_bits = 0) {
+constexpr Move move_make(Square from_square, Square to_square, int kind_bits = 0) {
     return Move((square_to_index(from_square) << 6) | square_to_index(to_square) | kind_bits);
 }
 
 constexpr int MAX_MOVES = 256;
 struct MoveList {
     int count;
-    uint16_t moves[MAX_MOVES];
+    Move moves[MAX_MOVES];
     int16_t values[MAX_MOVES];
 };
 
@@ -221,7 +256,7 @@ char piece_letter(int piece);
 constexpr int DELTA_BIAS = 119;
 constexpr int DELTA_TABLE_SIZE = 239;
 extern int king_distance[DELTA_TABLE_SIZE];
-inline int square_distance(int from, int to) { return king_distance[to - from + DELTA_BIAS]; }
+inline int square_distance(Square from, Square to) { return king_distance[to - from + DELTA_BIAS]; }
 extern int line_step[DELTA_TABLE_SIZE];
 extern int move_step[DELTA_TABLE_SIZE];
 extern int attack_mask[DELTA_TABLE_SIZE];
@@ -251,15 +286,14 @@ extern const StepTables step_attacks;
 
 // The nearest man (index64) seen from index64 `origin` along direction `d`; the ray's last
 // square when the ray is empty, `origin` when the ray has no squares.
-inline int ray_first(uint64_t occupied, int d, int origin) {
+inline Index64 ray_first(uint64_t occupied, int d, Index64 origin) {
     const uint64_t b = (occupied & ray_tables.mask[d][origin]) | ray_tables.stop[d][origin];
-    const int low = __builtin_ctzll(b), high = 63 - __builtin_clzll(b);
-    return d >= 4 ? low : high;
+    return d >= 4 ? bit_first(b) : bit_last(b);
 }
-inline uint64_t square_bit(int sq) { return uint64_t(1) << index_from_square[sq]; }
+inline uint64_t square_bit(Square sq) { return uint64_t(1) << index_from_square[sq]; }
 
 // Can the man on `from` (not a pawn) reach `to` by its movement rules, over empty squares?
-inline bool piece_reaches(const int* sq, int from, int to) {
+inline bool piece_reaches(const int* sq, Square from, Square to) {
     const int delta = to - from + DELTA_BIAS;
     if (!(attack_mask[delta] & sq[from])) return false;
     const int step = move_step[delta];
@@ -270,19 +304,19 @@ inline bool piece_reaches(const int* sq, int from, int to) {
 
 struct CheckInfo {
     int count;
-    int squares[3];  // checkers, 0-terminated
+    Square squares[3];  // checkers, 0-terminated
     int steps[3];    // unit step from the king towards a sliding checker, 0 for pawn/knight
 };
 
 void distance_table_init();
 void attack_tables_init();
-bool square_attacked(const Board* board, int square, int colour);
+bool square_attacked(const Board* board, Square square, int colour);
 int board_checkers(const Board* board, CheckInfo* info);
-bool piece_is_pinned(const Board* board, int square);
+bool piece_is_pinned(const Board* board, Square square);
 // The side to move's men (not `king` itself) that stand alone between a slider of
 // `slider_colour` and `king`: pinned men, or men whose move may uncover a check.
 // Writes at most 16 squares to `out` and returns their number.
-int board_line_blockers(const Board* board, int slider_colour, int king, int* out);
+int board_line_blockers(const Board* board, int slider_colour, Square king, Square* out);
 
 // ---------------------------------------------------------------------------
 // Move generation (pseudo-legal unless stated).
@@ -292,7 +326,7 @@ void generate_regular(MoveList* list, const Board* board);
 void generate_captures(MoveList* list, const Board* board);
 void generate_quiet(MoveList* list, const Board* board);
 void generate_castling(MoveList* list, const Board* board);
-void generate_en_passant(MoveList* list, const Board* board, int ep_square);
+void generate_en_passant(MoveList* list, const Board* board, Square ep_square);
 void generate_quiet_checks(MoveList* list, const Board* board);
 void generate_checks(MoveList* list, Board* board);            // resets the list
 void add_if_check(MoveList* list, Board* board, Move move);     // board left unchanged

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 namespace {
 
@@ -75,10 +75,10 @@ void board_from_fen(Board* board, const char* fen) {
             char letter;
             int king_square, king, rook_square, rook, bit;
         };
-        static const Right rights[4] = {{'K', SQ_E1, WHITE_KING, SQ_H1, WHITE_ROOK, 1},
-                                        {'Q', SQ_E1, WHITE_KING, SQ_A1, WHITE_ROOK, 2},
-                                        {'k', SQ_E8, BLACK_KING, SQ_H8, BLACK_ROOK, 4},
-                                        {'q', SQ_E8, BLACK_KING, SQ_A8, BLACK_ROOK, 8}};
+        static const Right rights[4] = {{'K', SQ_E1, WHITE_KING, SQ_H1, WHITE_ROOK, CASTLE_WHITE_SHORT},
+                                        {'Q', SQ_E1, WHITE_KING, SQ_A1, WHITE_ROOK, CASTLE_WHITE_LONG},
+                                        {'k', SQ_E8, BLACK_KING, SQ_H8, BLACK_ROOK, CASTLE_BLACK_SHORT},
+                                        {'q', SQ_E8, BLACK_KING, SQ_A8, BLACK_ROOK, CASTLE_BLACK_LONG}};
         for (const Right& r : rights) {
             if (fen[pos] != r.letter) continue;
             pos++;
@@ -183,7 +183,7 @@ void board_init_list(Board* board) {
             pawns++;
             board->total_count++;
             board->kind_count[piece_kind12[pawn]]++;
-            board->pawn_files[c][square_column(sq)] |= 1 << (relative_row(c, sq) - 4);
+            board->pawn_files[c][square_column(sq)] |= 1 << relative_rank(c, sq);
             board->material[c] += 100;
         }
         for (int i = pawns; i < 9; i++) board->pawns[c][i] = 0;

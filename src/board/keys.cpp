@@ -24,7 +24,7 @@ uint64_t board_key(const Board* board) {
             k ^= piece_key(piece_kind12[board->squares[sq]], index_from_square[sq]);
         }
     }
-    k ^= castle_key_by_rights[board->castle_rights & 15];
+    k ^= castle_key_by_rights[board->castle_rights & CASTLE_ALL];
     if (board->ep_square) k ^= ep_key(board->ep_square);
     if (board->turn == 0) k ^= polyglot_randoms[KEY_TURN];
     return k;

@@ -5,7 +5,7 @@ bool move_is_pseudo_legal(const Board* b, Move move) {
     if (!move_is_real(move)) return false;
     int kind = move_kind(move);
     // Promotion bits belong to promotions only; any other code carrying them is foreign.
-    if (kind != MOVE_PROMOTION && (move & 0x3000)) return false;
+    if (kind != MOVE_PROMOTION && (move & MOVE_PROMOTION_MASK)) return false;
     if (kind != MOVE_NORMAL) {
         MoveList list;
         generate_moves(&list, b);
@@ -24,7 +24,7 @@ bool move_is_pseudo_legal(const Board* b, Move move) {
         int fwd = pawn_forward[us];
         if (sq[to] == EMPTY) {
             if (delta == fwd) return true;
-            return delta == 2 * fwd && relative_row(us, from) == 5 && sq[from + fwd] == EMPTY;
+            return delta == 2 * fwd && relative_rank(us, from) == 1 && sq[from + fwd] == EMPTY;
         }
         return delta == fwd - 1 || delta == fwd + 1;
     }

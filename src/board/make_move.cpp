@@ -4,18 +4,18 @@
 int castle_mask_by_square[256];
 
 void castle_masks_init() {
-    for (int sq = 0; sq < 256; sq++) castle_mask_by_square[sq] = 15;
-    castle_mask_by_square[SQ_E1] = 12;
-    castle_mask_by_square[SQ_H1] = 14;
-    castle_mask_by_square[SQ_A1] = 13;
-    castle_mask_by_square[SQ_E8] = 3;
-    castle_mask_by_square[SQ_H8] = 11;
-    castle_mask_by_square[SQ_A8] = 7;
+    for (int sq = 0; sq < 256; sq++) castle_mask_by_square[sq] = CASTLE_ALL;
+    castle_mask_by_square[SQ_E1] = CASTLE_KEEP_NOT_WHITE;
+    castle_mask_by_square[SQ_H1] = CASTLE_ALL & ~CASTLE_WHITE_SHORT;
+    castle_mask_by_square[SQ_A1] = CASTLE_ALL & ~CASTLE_WHITE_LONG;
+    castle_mask_by_square[SQ_E8] = CASTLE_KEEP_NOT_BLACK;
+    castle_mask_by_square[SQ_H8] = CASTLE_ALL & ~CASTLE_BLACK_SHORT;
+    castle_mask_by_square[SQ_A8] = CASTLE_ALL & ~CASTLE_BLACK_LONG;
 }
 
 namespace {
 
-inline int pawn_file_bit(int colour, int sq) { return 1 << (relative_row(colour, sq) - 4); }
+inline int pawn_file_bit(int colour, int sq) { return 1 << relative_rank(colour, sq); }
 
 // Entries after the removed one move down a place, so the list keeps its order.
 inline void list_remove(Board* b, int* list, int& count, int sq) {

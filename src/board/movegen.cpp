@@ -25,7 +25,7 @@ inline void add_pawn_move(MoveList* list, int from, int to) {
         add(list, code_of(from, to));
 }
 
-constexpr int ROW_2 = 5, ROW_4 = 7, ROW_7 = 10;
+constexpr int RANK_2 = 1, RANK_4 = 3, RANK_7 = 6;  // as the side to move sees them
 
 // En passant can uncover the own king along the captured pawn's lines: test the position
 // after the capture without changing the board.
@@ -82,7 +82,7 @@ void generate_regular(MoveList* list, const Board* b) {
         if (sq[t + 1] & them_bit) add_pawn_move(list, from, t + 1);
         if (sq[t] == EMPTY) {
             add_pawn_move(list, from, t);
-            if (relative_row(us, from) == ROW_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
+            if (relative_rank(us, from) == RANK_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
         }
     }
 }
@@ -150,7 +150,7 @@ void generate_captures(MoveList* list, const Board* b) {
             // Knight and king steps run in ascending index order: so do the bits.
             uint64_t targets =
                 ((man & KNIGHT_BIT) ? step_attacks.knight[origin] : step_attacks.king[origin]) & enemy;
-            for (; targets; targets &= targets - 1) out.add(base | __builtin_ctzll(targets));
+            for (; targets; targets &= targets - 1) out.add(base | bit_first(targets));
         }
     }
     int fwd = pawn_forward[us];
@@ -160,14 +160,14 @@ void generate_captures(MoveList* list, const Board* b) {
         int base = origin << 6;
         // Towards the lower index first, as the bits come.
         for (uint64_t targets = step_attacks.pawn[us][origin] & enemy; targets; targets &= targets - 1) {
-            int to = __builtin_ctzll(targets);
+            int to = bit_first(targets);
             if (promotion_rank[square_from_index[to]])
                 out.add_promotions(base | to);
             else
                 out.add(base | to);
         }
         int t = from + fwd;
-        if (relative_row(us, from) == ROW_7 && sq[t] == EMPTY) out.add_promotions(base | index_from_square[t]);
+        if (relative_rank(us, from) == RANK_7 && sq[t] == EMPTY) out.add_promotions(base | index_from_square[t]);
     }
     list->count = out.count;
 }
@@ -195,11 +195,11 @@ void generate_quiet(MoveList* list, const Board* b) {
     int fwd = pawn_forward[us];
     const int* pp = b->pawns[us];
     for (int from = *pp; from; from = *++pp) {
-        int row = relative_row(us, from);
+        int rank = relative_rank(us, from);
         int t = from + fwd;
-        if (row == ROW_7 || sq[t] != EMPTY) continue;
+        if (rank == RANK_7 || sq[t] != EMPTY) continue;
         add(list, code_of(from, t));
-        if (row == ROW_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
+        if (rank == RANK_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
     }
 }
 
@@ -210,15 +210,15 @@ void for_each_castling(const Board* b, Sink sink) {
     const int* sq = b->squares;
     int rights = b->castle_rights;
     if (b->turn == WHITE) {
-        if ((rights & 1) && sq[SQ_F1] == EMPTY && sq[SQ_G1] == EMPTY && !square_attacked(b, SQ_F1, BLACK))
+        if ((rights & CASTLE_WHITE_SHORT) && sq[SQ_F1] == EMPTY && sq[SQ_G1] == EMPTY && !square_attacked(b, SQ_F1, BLACK))
             sink(move_make(SQ_E1, SQ_G1, MOVE_CASTLE));
-        if ((rights & 2) && sq[SQ_D1] == EMPTY && sq[SQ_C1] == EMPTY && sq[SQ_B1] == EMPTY &&
+        if ((rights & CASTLE_WHITE_LONG) && sq[SQ_D1] == EMPTY && sq[SQ_C1] == EMPTY && sq[SQ_B1] == EMPTY &&
             !square_attacked(b, SQ_D1, BLACK))
             sink(move_make(SQ_E1, SQ_C1, MOVE_CASTLE));
     } else {
-        if ((rights & 4) && sq[SQ_F8] == EMPTY && sq[SQ_G8] == EMPTY && !square_attacked(b, SQ_F8, WHITE))
+        if ((rights & CASTLE_BLACK_SHORT) && sq[SQ_F8] == EMPTY && sq[SQ_G8] == EMPTY && !square_attacked(b, SQ_F8, WHITE))
             sink(move_make(SQ_E8, SQ_G8, MOVE_CASTLE));
-        if ((rights & 8) && sq[SQ_D8] == EMPTY && sq[SQ_C8] == EMPTY && sq[SQ_B8] == EMPTY &&
+        if ((rights & CASTLE_BLACK_LONG) && sq[SQ_D8] == EMPTY && sq[SQ_C8] == EMPTY && sq[SQ_B8] == EMPTY &&
             !square_attacked(b, SQ_D8, WHITE))
             sink(move_make(SQ_E8, SQ_C8, MOVE_CASTLE));
     }
@@ -259,11 +259,11 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
         int man = sq[from];
         int line = line_step[from - k + DELTA_BIAS];
         if (man & PAWN_BITS) {
-            int row = relative_row(us, from);
+            int rank = relative_rank(us, from);
             int t = from + fwd;
-            if (row == ROW_7 || sq[t] != EMPTY || line_step[t - k + DELTA_BIAS] == line) continue;
+            if (rank == RANK_7 || sq[t] != EMPTY || line_step[t - k + DELTA_BIAS] == line) continue;
             add(list, code_of(from, t));
-            if (row == ROW_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
+            if (rank == RANK_2 && sq[t + fwd] == EMPTY) add(list, code_of(from, t + fwd));
         } else if (man & QUEEN_BITS) {
             int base = index_from_square[from] << 6;
             for (const int* d = piece_deltas[man]; *d; d++)
@@ -309,10 +309,10 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
                 uint64_t hits = open_ray(dir, origin) & checks;
                 // Nearest first: up the indices on rays 4..7, down them on rays 0..3.
                 if (dir >= 4) {
-                    for (; hits; hits &= hits - 1) add(list, base | __builtin_ctzll(hits));
+                    for (; hits; hits &= hits - 1) add(list, base | bit_first(hits));
                 } else {
                     while (hits) {
-                        const int t = 63 - __builtin_clzll(hits);
+                        const int t = bit_last(hits);
                         add(list, base | t);
                         hits ^= uint64_t(1) << t;
                     }
@@ -321,7 +321,7 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
         } else {
             // Knight steps run in ascending index order, as the bits come.
             uint64_t hits = step_attacks.knight[origin] & step_attacks.knight[king_index] & ~occupied;
-            for (; hits; hits &= hits - 1) add(list, base | __builtin_ctzll(hits));
+            for (; hits; hits &= hits - 1) add(list, base | bit_first(hits));
         }
     }
 
@@ -332,7 +332,7 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
         int from = target - fwd;
         if (sq[from] == pawn) {
             add(list, code_of(from, target));
-        } else if (sq[from] == EMPTY && sq[from - fwd] == pawn && relative_row(us, from - fwd) == ROW_2) {
+        } else if (sq[from] == EMPTY && sq[from - fwd] == pawn && relative_rank(us, from - fwd) == RANK_2) {
             add(list, code_of(from - fwd, target));
         }
     }
@@ -414,7 +414,7 @@ int generate_evasions(MoveList* list, const Board* b, const CheckInfo* info, boo
             int from = t - fwd;
             if (sq[from] == pawn) {
                 if (offer(from, t, pawn_kind(t))) return 1;
-            } else if (sq[from] == EMPTY && relative_row(us, t) == ROW_4 && sq[from - fwd] == pawn) {
+            } else if (sq[from] == EMPTY && relative_rank(us, t) == RANK_4 && sq[from - fwd] == pawn) {
                 if (offer(from - fwd, t, 0)) return 1;
             }
             pl = b->pieces[us] + 1;

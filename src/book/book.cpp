@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 FILE* book_stream = nullptr;
 int book_entry_count = 0;
@@ -84,7 +84,7 @@ static Move book_translate_move(const Board* board, unsigned chosen, bool* exact
     unsigned promotion = (chosen >> 12) & 7;
     *exact = true;
     if (chosen > 0x7FFF || promotion > 4) return MOVE_NONE;  // not a book move code
-    if (promotion != 0) return Move((chosen & 0xFFF) | MOVE_PROMOTION | ((promotion - 1) << 12));
+    if (promotion != 0) return Move((chosen & MOVE_SQUARES_MASK) | MOVE_PROMOTION | ((promotion - 1) << 12));
 
     int colour = board->turn;
     int home = colour == WHITE ? 4 : 60;  // e1 / e8
@@ -126,7 +126,7 @@ Move book_pick_move(const Board* board) {
     generate_legal(&list, board);
     for (int i = 0; i < list.count; i++) {
         Move move = list.moves[i];
-        if (exact ? move == wanted : (move & 0xFFF) == wanted) return move;
+        if (exact ? move == wanted : (move & MOVE_SQUARES_MASK) == wanted) return move;
     }
     return MOVE_NONE;
 }

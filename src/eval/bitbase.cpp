@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 bool bitbase_loaded = false;
 

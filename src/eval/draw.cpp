@@ -83,13 +83,13 @@ void eval_draw_rules(const Board* b, const MaterialFacts* m, const PawnFacts* p,
             }
         }
         if ((flags & SIDE_PAWNS_ONE_BISHOP) && sq && square_column(enemy_king) == square_column(sq) &&
-            relative_row(c, enemy_king) > relative_row(c, sq) &&
+            relative_rank(c, enemy_king) > relative_rank(c, sq) &&
             !has_bishop_on_colour(b, c, square_colour(enemy_king)))
             draw_factor[c] = 1;
         if (flags & SIDE_KNIGHT_PAWN) {
             const int pawn = b->pawns[c][0];
             if (pawn && square_column(enemy_king) == square_column(pawn) &&
-                relative_row(c, enemy_king) > relative_row(c, pawn) && relative_row(c, pawn) - 3 <= 6)
+                relative_rank(c, enemy_king) > relative_rank(c, pawn) && relative_rank(c, pawn) <= 5)
                 draw_factor[c] = 1;
         }
     }

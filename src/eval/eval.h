@@ -156,6 +156,9 @@ void pawn_compute(const Board* board, PawnFacts* facts);
 void pst_build();
 
 // ---- the driver ----
+// The score of a drawn position for the side to move ("Contempt Factor"); the search sets
+// it with its own settings before each search.
+extern int eval_draw_score;
 // Static score for the side to move. Writes only board->lazy_eval_margin.
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
 // Forgets the positional terms kept by position key; the weight readers call it.

@@ -4,7 +4,6 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "search/search.h"
 
 namespace {
 
@@ -40,13 +39,15 @@ inline TermsWeights current_weights() {
 
 }  // namespace
 
+int eval_draw_score = 0;
+
 void eval_cache_clear() {
     for (TermsEntry& e : terms_cache) e = {0, 0, 0};
     terms_weights = current_weights();
 }
 
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
-    const int draw_score = search_settings.draw_score;
+    const int draw_score = eval_draw_score;
     const int turn = board->turn;
     // Start the cache loads that come later while the material facts are read.
     __builtin_prefetch(&terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)]);

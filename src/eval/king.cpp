@@ -70,16 +70,14 @@ int king_shelter_storm(const Board* b, int c, int king_column, int row_mask) {
 
 int king_shelter_penalty(const Board* b, int c) {
     const int king = b->pieces[c][0];
-    const int king_row = relative_row(c, king);
+    const int king_row = 4 + relative_rank(c, king);
     const int t_now = king_shelter_storm(b, c, square_column(king), pawn_rows_at_or_above[king_row]);
     int best = t_now;
-    const int short_right = c == WHITE ? 1 : 4;
-    const int long_right = c == WHITE ? 2 : 8;
-    if (b->castle_rights & short_right) {
+    if (b->castle_rights & castle_short_right[c]) {
         const int t = king_shelter_storm(b, c, COLUMN_G, 0xFF);
         if (t < best) best = t;
     }
-    if (b->castle_rights & long_right) {
+    if (b->castle_rights & castle_long_right[c]) {
         const int t = king_shelter_storm(b, c, COLUMN_B, 0xFF);
         if (t < best) best = t;
     }

@@ -5,7 +5,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 MaterialTable material_table = {nullptr, 0, 0};
 MaterialParams material_params;

@@ -9,14 +9,14 @@
 namespace {
 
 // Against a bare king: the rule of the square, else the own king escorting the pawn in.
-bool passer_unstoppable(const Board* b, int c, int pawn, int relative_rank, int queening) {
+bool passer_unstoppable(const Board* b, int c, int pawn, int rank_number, int queening) {
     const int o = c ^ 1;
     const int forward = pawn_forward[c];
     bool own_man_ahead = false;
     for (int t = pawn + forward; square_on_board(t); t += forward)
         if (b->squares[t] & colour_bit(c)) own_man_ahead = true;
     if (!own_man_ahead) {
-        const int from = relative_rank == 2 ? pawn + forward : pawn;
+        const int from = rank_number == 2 ? pawn + forward : pawn;
         const int t = square_distance(from, queening) + (b->turn == o ? 1 : 0);
         if (t < square_distance(b->pieces[o][0], queening)) return true;
     }

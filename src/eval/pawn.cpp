@@ -5,7 +5,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 uint8_t pawn_row_bit[16];
 uint8_t pawn_rows_below[16];
@@ -122,7 +122,7 @@ void pawn_compute(const Board* board, PawnFacts* facts) {
             const int sq = *p;
             const int col = square_column(sq);
             const int f = col - 4;
-            const int row = relative_row(c, sq);
+            const int row = 4 + relative_rank(c, sq);
             const int rank = row - 3;
             const unsigned both = own(col) | enemy(col);
             const unsigned own_near = own(col - 1) | own(col + 1);
@@ -203,7 +203,7 @@ void pawn_compute(const Board* board, PawnFacts* facts) {
 
         // One file only: an unopposed group there is what the draw rules look at.
         if (file_set != 0 && (file_set & (file_set - 1)) == 0) {
-            const int f = __builtin_ctz(file_set);
+            const int f = std::countr_zero(unsigned(file_set));
             const int col = f + 4;
             const unsigned mask = own(col);
             const int lowest = pawn_mask_lowest_row[mask];

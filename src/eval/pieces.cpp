@@ -93,13 +93,13 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
         const int behind = -pawn_forward[c];
         const int king_col = square_column(enemy_king);
         const bool on_seventh_target =
-            p->second_rank[o] || relative_row(c, enemy_king) == 11;
+            p->second_rank[o] || relative_rank(c, enemy_king) == 7;
         for (int i = 1; b->pieces[c][i]; i++) {
             const int sq = b->pieces[c][i];
             const int code = b->squares[sq];
             const int col = square_column(sq);
             const int md = manhattan[sq - enemy_king + DELTA_BIAS];
-            switch (code & 0xFC) {
+            switch (code & PIECE_TYPE_MASK) {
             case KNIGHT_BIT: {
                 const int n = knight_mobility(b->squares, target, sq);
                 const int v = mobility.knight[n] + 3 * (8 - md);
@@ -142,7 +142,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                             op[c] += 10;
                     }
                 }
-                if (on_seventh_target && relative_row(c, sq) == 10) {
+                if (on_seventh_target && relative_rank(c, sq) == 6) {
                     op[c] += 20;
                     eg[c] += 40;
                 }
@@ -152,7 +152,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 const int n = bishop_mobility(b, target, index_from_square[sq]) + rook_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.queen_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
-                if (on_seventh_target && relative_row(c, sq) == 10) {
+                if (on_seventh_target && relative_rank(c, sq) == 6) {
                     op[c] += 10;
                     eg[c] += 20;
                 }

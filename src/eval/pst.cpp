@@ -4,7 +4,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 int piece_activity_weight = 256;
 int passed_pawn_weight = 256;

@@ -4,14 +4,14 @@
 
 #include "book/book.h"
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 void root_moves_order(MoveList* root_moves, Board* board) {
     // First a fixed order by origin, destination and promotion piece, so that ties
     // below do not depend on the generator's order.
     for (int i = 0; i < root_moves->count; i++) {
         int m = root_moves->moves[i];
-        root_moves->values[i] = int16_t(-(4 * (m & 0xFFF) + ((m >> 12) & 3)));
+        root_moves->values[i] = int16_t(-(4 * (m & MOVE_SQUARES_MASK) + ((m & MOVE_PROMOTION_MASK) >> 12)));
     }
     movelist_sort(root_moves);
     int tt_move = tt_probe_move(board);
@@ -57,6 +57,9 @@ static bool search_should_stop(int depth, bool last_line) {
     return st.time_is_up && !limits.infinite;
 }
 
+// The position being searched, owned by the caller of search_start.
+static const Board* search_game;
+
 static void iterate() {
     SearchState& st = search_state;
     SearchLimits& limits = search_limits;
@@ -71,7 +74,7 @@ static void iterate() {
             st.extension_ply_limit = 10 * depth;
             st.score_dropped = false;
             st.best_changed = false;
-            st.board = game_board;
+            st.board = *search_game;
             search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             progress_update();
             if (last_line)
@@ -92,7 +95,8 @@ static void iterate() {
     }
 }
 
-void search_start() {
+void search_start(const Board* game) {
+    search_game = game;
     SearchState& st = search_state;
     SearchLimits& limits = search_limits;
 
@@ -105,14 +109,14 @@ void search_start() {
 
     // The legal moves are taken before the book is asked: the final report decides
     // "no legal move" by their count, also after a book move.
-    st.board = game_board;
+    st.board = *search_game;
     generate_legal(&st.root_moves, &st.board);
     int legal_count = st.root_moves.count;
     st.root_legal_count = legal_count;
     if (limits.root_filter.count > 0) st.root_moves = limits.root_filter;
 
     if (option_bool("OwnBook") && !limits.infinite) {
-        Move m = book_pick_move(&game_board);
+        Move m = book_pick_move(search_game);
         if (m != 0 && !root_moves_hold(&st.root_moves, m)) m = 0;  // outside "searchmoves"
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
@@ -137,7 +141,7 @@ void search_start() {
     }
 
     try {
-        st.board = game_board;
+        st.board = *search_game;
         stopwatch_reset(&search_timer);
         stopwatch_start(&search_timer);
         tt_next_generation(&trans_table);

@@ -11,7 +11,7 @@ inline int min_int(int a, int b) { return a < b ? a : b; }
 bool side_is_endgame(const Board* board) { return board->piece_count[board->turn] < 4; }
 
 int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
-                  int tt_move, int* best_move) {
+                  Move tt_move, int* best_move) {
     ply_info_clear(ply);
     pv[0] = 0;
     *best_move = 0;

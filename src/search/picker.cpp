@@ -16,7 +16,7 @@ constexpr int VALUE_GOOD_CAPTURE = 4000;
 constexpr int VALUE_BAD_CAPTURE = -28000;
 
 // Captures, promotions and en passant: everything that is not a quiet move.
-inline bool move_is_tactical(int move, const Board* board) {
+inline bool move_is_tactical(Move move, const Board* board) {
     int kind = move_kind(Move(move));
     return kind == MOVE_PROMOTION || kind == MOVE_EN_PASSANT ||
            board->squares[move_to_square(Move(move))] != EMPTY;
@@ -31,7 +31,7 @@ inline void history_count_try(int index) {
 }
 
 // A killer from a sibling node: a quiet, non-special move that still fits this position.
-bool killer_fits(Board* board, int move) {
+bool killer_fits(Board* board, Move move) {
     int kind = move_kind(Move(move));
     if (kind == MOVE_CASTLE) {
         MoveList list;
@@ -46,7 +46,7 @@ bool killer_fits(Board* board, int move) {
     return move_is_pseudo_legal(board, Move(move));
 }
 
-inline void list_set_single(MoveList* list, int move) {
+inline void list_set_single(MoveList* list, Move move) {
     list->count = 0;
     if (move != 0) {
         list->moves[0] = uint16_t(move);
@@ -135,7 +135,7 @@ bool next_stage(MovePicker* p) {
 
 }  // namespace
 
-int history_index(int move, const Board* board) {
+int history_index(Move move, const Board* board) {
     int piece = board->squares[move_from_square(Move(move))];
     int kind = piece_kind12[piece];
     if (kind < 0) kind = 0;  // only a corrupt move could get here; keep the index in range
@@ -160,11 +160,11 @@ void ordering_tables_reset() {
     for (int i = 0; i < 15; i++) stage_sequence[i] = sequence[i];
 }
 
-bool capture_not_losing(int move, const Board* board) {
+bool capture_not_losing(Move move, const Board* board) {
     Move m = Move(move);
     int kind = move_kind(m);
     if (kind == MOVE_EN_PASSANT) return true;
-    if (kind == MOVE_PROMOTION && (m & 0x3000) != 0x3000) return false;
+    if (kind == MOVE_PROMOTION && (m & MOVE_PROMOTION_MASK) != MOVE_PROMOTION_MASK) return false;
     int victim = board->squares[move_to_square(m)];
     if (victim == EMPTY) return static_exchange(board, m) >= 0;
     if (kind == MOVE_PROMOTION) return true;
@@ -173,7 +173,7 @@ bool capture_not_losing(int move, const Board* board) {
     return static_exchange(board, m) >= 0;
 }
 
-void moves_score(MoveList* list, const Board* board, int ply, int tt_move) {
+void moves_score(MoveList* list, const Board* board, int ply, Move tt_move) {
     if (ply < 0) ply = 0;
     if (ply >= MAX_PLY) ply = MAX_PLY - 1;
     int k1 = killers[ply][0], k2 = killers[ply][1];
@@ -219,7 +219,7 @@ void movelist_sort(MoveList* list) {
     }
 }
 
-void picker_init(MovePicker* p, Board* board, const CheckInfo* check_info, int ply, int tt_move) {
+void picker_init(MovePicker* p, Board* board, const CheckInfo* check_info, int ply, Move tt_move) {
     if (ply < 0) ply = 0;
     if (ply >= MAX_PLY) ply = MAX_PLY - 1;
     p->tt_move = tt_move;
@@ -309,12 +309,12 @@ Move picker_next(MovePicker* p) {
     }
 }
 
-void history_add_try(int move, const Board* board) {
+void history_add_try(Move move, const Board* board) {
     if (move_is_tactical(move, board)) return;
     history_count_try(history_index(move, board));
 }
 
-void history_update(const Board* board, int best_move, int depth, int ply, bool fail_high,
+void history_update(const Board* board, Move best_move, int depth, int ply, bool fail_high,
                     const Move* searched, int searched_count) {
     if (move_is_tactical(best_move, board)) return;
     if (ply >= 0 && ply < MAX_PLY && best_move != killers[ply][0]) {

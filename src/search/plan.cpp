@@ -9,7 +9,7 @@ inline int delta_index(int delta) { return delta + DELTA_BIAS; }
 
 }  // namespace
 
-bool move_gives_check(Board* board, int move) {
+bool move_gives_check(Board* board, Move move) {
     Move m = Move(move);
     int kind = move_kind(m);
     if (kind != MOVE_NORMAL) {
@@ -51,7 +51,7 @@ bool move_gives_check(Board* board, int move) {
     return behind != EDGE && (behind & own_bit) && (behind & line_mask[step + 17]);
 }
 
-bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced_out) {
+bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) {
     const SearchSettings& settings = search_settings;
     Board* board = node->board;
     Move m = Move(move);
@@ -65,7 +65,7 @@ bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced_out) {
     int target = board->squares[to];
     int kind = move_kind(m);
     int side = board->turn;
-    bool pawn_push_far = (mover & PAWN_BITS) && relative_rank(to, side) >= 6;
+    bool pawn_push_far = (mover & PAWN_BITS) && relative_rank(side, to) >= 6;
 
     if (node->ply < search_state.extension_ply_limit) {
         bool extend = node->single_reply;
@@ -73,7 +73,7 @@ bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced_out) {
             extend = static_exchange(board, m) > 0 ||
                      std::abs(piece_value[target] - piece_value[mover]) <= 250;
         }
-        if (!extend && pv_node && (mover & PAWN_BITS) && relative_rank(to, side) == 6) extend = true;
+        if (!extend && pv_node && (mover & PAWN_BITS) && relative_rank(side, to) == 6) extend = true;
         if (!extend && move_gives_check(board, move)) extend = true;
         if (extend) nd = depth;
     }

@@ -12,11 +12,11 @@ inline bool delta_exempt(const Board* board, Move m) {
     int from = move_from_square(m), to = move_to_square(m);
     int mover = board->squares[from];
     int side = board->turn;
-    if ((mover & PAWN_BITS) && relative_rank(to, side) >= 6) return true;
+    if ((mover & PAWN_BITS) && relative_rank(side, to) >= 6) return true;
     if (move_kind(m) == MOVE_EN_PASSANT) return false;
     int victim = board->squares[to];
     if ((victim & QUEEN_BITS) == QUEEN_BITS) return true;
-    return (victim & PAWN_BITS) && relative_rank(to, side) <= 1;
+    return (victim & PAWN_BITS) && relative_rank(side, to) <= 1;
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
-static void send_currmove(int move, int number) {
+static void send_currmove(Move move, int number) {
     char text[8];
     move_format(Move(move), text, sizeof text);
     send_line("info currmove %s currmovenumber %d", text, number);
 }
 
-static bool is_earlier_line_best(int move) {
+static bool is_earlier_line_best(Move move) {
     const SearchState& st = search_state;
     for (int k = 0; k < st.multipv_index; k++)
         if (st.pv_slots[k].best_move == move) return true;

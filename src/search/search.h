@@ -65,11 +65,11 @@ double tt_hashfull(const TransTable* table = &trans_table);
 
 // The entry of the board's position, or nullptr. A hit refreshes its generation.
 const TransEntry* tt_probe(const Board* board);
-int tt_probe_move(const Board* board);
+Move tt_probe_move(const Board* board);
 // Usable bounds of an entry for a node of this depth and ply (-30000/30000 if not).
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper);
 // lower/upper already converted by score_to_tt, or -30000/30000 for none.
-void tt_store(const Board* board, int move, int depth, int lower, int upper);
+void tt_store(const Board* board, Move move, int depth, int lower, int upper);
 // Writes each move of a 0-terminated line as the table move of its position.
 void tt_store_pv(Board* board, const Move* pv);
 
@@ -146,17 +146,17 @@ struct MovePicker {
 // Killers, history, hits and tries cleared; stage_sequence rebuilt. Run at each search start.
 void ordering_tables_reset();
 // Full-width picker: legal evasions at once when in check, else the staged main sequence.
-void picker_init(MovePicker* picker, Board* board, const CheckInfo* check_info, int ply, int tt_move);
+void picker_init(MovePicker* picker, Board* board, const CheckInfo* check_info, int ply, Move tt_move);
 // Quiescence picker: evasions when in check, else captures and, with checks, quiet checks.
 void picker_init_quiesce(MovePicker* picker, Board* board, bool in_check, bool with_checks);
 // Next legal move, or 0 when the node has no more.
 Move picker_next(MovePicker* picker);
 
-void moves_score(MoveList* list, const Board* board, int ply, int tt_move);
+void moves_score(MoveList* list, const Board* board, int ply, Move tt_move);
 void movelist_sort(MoveList* list);
-bool capture_not_losing(int move, const Board* board);
+bool capture_not_losing(Move move, const Board* board);
 // MVV/LVA order of a capture, promotion or en passant.
-inline int capture_order_value(int move, const Board* board) {
+inline int capture_order_value(Move move, const Board* board) {
     Move m = Move(move);
     int kind = move_kind(m);
     if (kind == MOVE_EN_PASSANT) return 5;
@@ -165,11 +165,11 @@ inline int capture_order_value(int move, const Board* board) {
     if (kind == MOVE_PROMOTION) return piece_type6[move_promotion_piece(m)] - 5;
     return 0;
 }
-void history_add_try(int move, const Board* board);
+void history_add_try(Move move, const Board* board);
 // End of a node with best move best_move at depth: killers and history.
-void history_update(const Board* board, int best_move, int depth, int ply, bool fail_high,
+void history_update(const Board* board, Move best_move, int depth, int ply, bool fail_high,
                     const Move* searched, int searched_count);
-int history_index(int move, const Board* board);
+int history_index(Move move, const Board* board);
 inline int history_ratio_of(int index) {
     return history_hits[index] * HISTORY_RATIO_FULL / history_tries[index];
 }
@@ -297,22 +297,27 @@ inline void ply_info_clear(int ply) { ply_info[ply] = PlyInfo{}; }
 void search_reset();
 
 // Driver (driver side).
-void search_start();
+// Searches `game` (not changed; it must stay alive and unchanged during the search) under
+// search_limits, leaving the result in search_state.pv_slots; reports lines as it goes.
+void search_start(const Board* game);
 int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration);
 void root_moves_order(MoveList* root_moves, Board* board);
 int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int depth,
                 bool first_iteration);
 void pv_report();
-void parse_go(char* line);
 
-// Clocks, polling and reports (driver side).
+// Clocks, polling and reports (poll.cpp, reports.cpp).
 void stopwatch_reset(Timer* timer);
 void stopwatch_start(Timer* timer);
 double stopwatch_wall(const Timer* timer);
 double stopwatch_cpu(const Timer* timer);
 void progress_update();
-// Refreshes clocks, reports, handles input, checks limits; may throw SearchAbandon.
+// Refreshes the clocks, writes the periodic progress lines, runs search_input_handler while
+// input waits, sets time_is_up at the limits, and throws SearchAbandon when the search must end.
 void search_poll();
+// What search_poll runs for each waiting input line: the shell installs its command handler
+// (which may set stop_requested or change options); while none is installed, input waits.
+extern void (*search_input_handler)();
 void report_progress();
 void report_hashfull(const TransTable* table);
 void report_final();
@@ -321,12 +326,6 @@ void report_final();
 // Full-width search (node.cpp), quiescence (quiesce.cpp), move plan (plan.cpp)
 // ---------------------------------------------------------------------------
 enum NodeType : int { NODE_PV = 0, NODE_CUT = 1, NODE_ALL = -1 };
-
-// Rank 0..7 of a square as seen from the given side.
-inline int relative_rank(int square, int side) {
-    int rank = square_rank(square);
-    return side == WHITE ? rank : 7 - rank;
-}
 
 // Principal variation: m followed by the child's line, 0-terminated, within MAX_PLY entries.
 inline void pv_join(Move* pv, Move move, const Move* child) {
@@ -392,7 +391,7 @@ inline void search_count_node(int ply) {
 int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type);
 // Null-move verification: a plain search of the node, with the checks its caller found.
 int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
-                  int tt_move, int* best_move);
+                  Move tt_move, int* best_move);
 bool side_is_endgame(const Board* board);
 
 int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv);
@@ -415,26 +414,5 @@ struct NodeContext {
 };
 
 // False: skip the move. Otherwise new_depth and reduced are set.
-bool move_plan(NodeContext* node, int move, int* new_depth, bool* reduced);
-bool move_gives_check(Board* board, int move);
-
-// ---------------------------------------------------------------------------
-// Go command internals (go.cpp), apart so that the time budget can be checked alone
-// ---------------------------------------------------------------------------
-// Values of one go line; times in seconds, -1 (or -1.0) where the keyword is absent.
-struct GoArgs {
-    double binc, btime, winc, wtime, movetime;
-    int depth, mate, movestogo;
-    bool infinite, ponder;
-    int64_t nodes;          // -1 absent; at least 1 otherwise
-    char* searchmoves;      // first word after "searchmoves" in the split line, or nullptr
-    int searchmoves_count;  // move-shaped words from there on
-};
-// Reads the words after "go"; the line is split in place. A keyword without its
-// argument is fatal. A negative clock or move time counts as 0.
-void go_args_read(char* line, GoArgs* args);
-// Fills search_limits (after search_reset) from the arguments, the options and the side to move.
-void go_limits_fill(const GoArgs* args, int turn);
-// Fills search_limits.root_filter from the searchmoves words: the legal ones, each once;
-// one info string per word that is not legal here. Empty when none is legal.
-void go_root_filter_fill(const GoArgs* args, Board* board);
+bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced);
+bool move_gives_check(Board* board, Move move);

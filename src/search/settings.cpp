@@ -1,8 +1,9 @@
 // Search settings from the options, the search globals, and the reset before each search.
 #include <cstdlib>
 #include <cstring>
+#include "eval/eval.h"
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 SearchSettings search_settings;
 SearchLimits search_limits;
@@ -28,6 +29,7 @@ void read_combo(const char* name, bool* enabled, bool* restricted) {
 void search_settings_read() {
     SearchSettings& s = search_settings;
     s.draw_score = option_int("Contempt Factor");
+    eval_draw_score = s.draw_score;
     read_combo("NullMove Pruning", &s.null_enabled, &s.null_fail_high_only);
     s.null_reduction = option_int("NullMove Reduction");
     read_combo("Verification Search", &s.verify_enabled, &s.verify_endgame_only);

@@ -1,7 +1,7 @@
 // Transposition table: clusters of four 16-byte entries, aged per search.
 #include <cstdlib>
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 TransTable trans_table;
 bool tt_always_replace = false;
@@ -140,7 +140,7 @@ const TransEntry* tt_probe(const Board* board) {
     return nullptr;
 }
 
-int tt_probe_move(const Board* board) {
+Move tt_probe_move(const Board* board) {
     const TransEntry* e = tt_probe(board);
     return e ? e->move : 0;
 }
@@ -154,7 +154,7 @@ void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upp
     *upper = upper_depth >= depth ? score_from_tt(entry->upper_value, ply) : MATE_VALUE;
 }
 
-void tt_store(const Board* board, int move, int depth, int lower, int upper) {
+void tt_store(const Board* board, Move move, int depth, int lower, int upper) {
     TransTable* table = &trans_table;
     table->write_count += 1;
     if (!table_ready(table)) return;

@@ -198,7 +198,7 @@ void parse_go(char* line) {
     searching = true;
     hold_bestmove = args.infinite || args.ponder;
     bestmove_pending = false;
-    search_start();
+    search_start(&game_board);
     progress_update();
     bestmove_pending = hold_bestmove;
     searching = false;

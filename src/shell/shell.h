@@ -1,25 +1,11 @@
-// Engine shell: start-up, the command loop, output helpers and the option registry.
+// Engine shell: start-up, the command loop and the commands' parsers. The top layer: it
+// drives the search and the book; nothing below it includes this header.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <cstddef>
-#include <cinttypes>
+
+#include "base/base.h"
 
 struct Board;
-
-// ---- output and failure helpers ----
-void send_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void* my_malloc(size_t size);
-bool my_file_read_line(FILE* stream, char* buffer, int size);
-
-// How the normal and fatal ends of the process leave: normally they end it; harnesses
-// (fuzzers) may turn them into an exception of this type instead.
-struct EngineExit {
-    int status;
-};
-extern bool shell_exit_throws;
-[[noreturn]] void shell_exit(int status);
 
 // ---- command loop ----
 extern bool engine_initialised;
@@ -43,28 +29,32 @@ void parse_position_args(const char* line);
 // The game board at start-up and after "position startpos".
 inline constexpr char STARTPOS_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// ---- option registry ----
-struct OptionEntry {
-    const char* name;
-    bool declared;
-    const char* default_text;
-    const char* type_text;
-    const char* extra_text;
-    char* value;
-};
-extern OptionEntry option_table[];
-
-void option_defaults();
-OptionEntry* option_find(const char* name);
-bool string_equal_nocase(const char* a, const char* b);
-bool option_set(const char* name, const char* value);
-const char* option_get(const char* name);
-// Spin options are clamped to their advertised range when read (Hash keeps its own rules).
-int option_int(const char* name);
-bool option_bool(const char* name);
-void option_list();
+// ---- options command (setoption.cpp) ----
+// The name and value of a "setoption" line; "Hash" after the first-time initialisation
+// re-creates the table at once.
 void parse_setoption_args(const char* line);
 // Whether a setoption line names this button (case as option names: ignored).
 bool setoption_is_button(const char* line, const char* button);
-// Reads a leading decimal integer like atoi, saturating at the 32-bit range.
-int parse_int_saturating(const char* text);
+
+// ---------------------------------------------------------------------------
+// The go command (go.cpp), in steps so that the time budget can be checked alone
+// ---------------------------------------------------------------------------
+// Values of one go line; times in seconds, -1 (or -1.0) where the keyword is absent.
+struct GoArgs {
+    double binc, btime, winc, wtime, movetime;
+    int depth, mate, movestogo;
+    bool infinite, ponder;
+    int64_t nodes;          // -1 absent; at least 1 otherwise
+    char* searchmoves;      // first word after "searchmoves" in the split line, or nullptr
+    int searchmoves_count;  // move-shaped words from there on
+};
+// Reads the words after "go"; the line is split in place. A keyword without its
+// argument is fatal. A negative clock or move time counts as 0.
+void go_args_read(char* line, GoArgs* args);
+// Fills search_limits (after search_reset) from the arguments, the options and the side to move.
+void go_limits_fill(const GoArgs* args, int turn);
+// Fills search_limits.root_filter from the searchmoves words: the legal ones, each once;
+// one info string per word that is not legal here. Empty when none is legal.
+void go_root_filter_fill(const GoArgs* args, Board* board);
+// The whole "go" command: limits, the search (or the book move) and the final report.
+void parse_go(char* line);

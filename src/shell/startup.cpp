@@ -21,6 +21,7 @@ void shell_tables_init() {
     castle_keys_init();
     tt_init();
     book_init();
+    search_input_handler = handle_command;
 }
 
 void shell_startup() {

@@ -54,8 +54,8 @@ class EvalOptions {
 // Sets the draw score the evaluation reads; restores it when it ends.
 class DrawScore {
   public:
-    explicit DrawScore(int score) : saved_(search_settings.draw_score) { search_settings.draw_score = score; }
-    ~DrawScore() { search_settings.draw_score = saved_; }
+    explicit DrawScore(int score) : saved_(search_settings.draw_score) { search_settings.draw_score = eval_draw_score = score; }
+    ~DrawScore() { search_settings.draw_score = eval_draw_score = saved_; }
     DrawScore(const DrawScore&) = delete;
     DrawScore& operator=(const DrawScore&) = delete;
 

@@ -2,7 +2,8 @@
 // nodes: clocks, periodic reports, input handling and the decision to abandon.
 #include "platform/platform.h"
 #include "search/search.h"
-#include "shell/shell.h"
+
+void (*search_input_handler)() = nullptr;
 
 static double wall_seconds() { return double(platform_wall_ms()) / 1000.0; }
 
@@ -58,7 +59,7 @@ void search_poll() {
 
     // Once "stop" has been read nothing more is taken from the input during this
     // search: a "quit" right behind it acts after the bestmove line.
-    while (!p.stop_requested && input_pending()) handle_command();
+    while (!p.stop_requested && search_input_handler != nullptr && input_pending()) search_input_handler();
 
     if (limits.depth_bounded && state.root_depth > limits.depth_bound) state.time_is_up = true;
 

@@ -1,6 +1,6 @@
 // The lines that sum up a search: periodic progress, hash fill and the final bestmove.
 #include "search/search.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 static void send_progress_line() {
     const SearchProgress& p = search_progress;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/shell.h"
+#include "base/base.h"
 
 OptionEntry option_table[] = {
     {"Hash", true, "16", "spin", "min 4 max 1024", nullptr},
@@ -144,40 +144,4 @@ void option_list() {
         else
             send_line("option name %s type %s default %s", o->name, o->type_text, o->value);
     }
-}
-
-bool setoption_is_button(const char* line, const char* button) {
-    const char* name = strstr(line, "name ");
-    if (name == nullptr) return false;
-    name += 5;
-    // A button press comes without "value"; a value after it changes nothing.
-    const char* value = strstr(name, " value");
-    size_t n = value != nullptr ? size_t(value - name) : strlen(name);
-    while (n > 0 && name[n - 1] == ' ') n--;
-    size_t k = strlen(button);
-    if (n != k) return false;
-    for (size_t i = 0; i < k; i++)
-        if (tolower((unsigned char)name[i]) != tolower((unsigned char)button[i])) return false;
-    return true;
-}
-
-void parse_setoption_args(const char* line) {
-    if (setoption_is_button(line, "Clear Hash")) {
-        shell_clear_hash();
-        return;
-    }
-    const char* name = strstr(line, "name ");
-    const char* value = strstr(line, "value ");
-    if (name == nullptr || value == nullptr || name >= value) return;
-    name += 5;
-    // The name ends just before the blank that precedes "value ".
-    const char* name_end = value - 1;
-    if (name_end < name) name_end = name;
-    size_t n = size_t(name_end - name);
-    char name_text[65536];
-    if (n >= sizeof name_text) return;
-    memcpy(name_text, name, n);
-    name_text[n] = '\0';
-    if (!option_set(name_text, value + 6)) return;
-    if (engine_initialised && string_equal_nocase(name_text, "Hash")) shell_hash_changed();
 }

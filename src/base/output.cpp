@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/shell.h"
+#include "base/base.h"
 
 bool shell_exit_throws = false;
 
