@@ -167,7 +167,7 @@ void go_limits_fill(const GoArgs* args, int turn) {
     if (args->infinite || args->ponder) limits.infinite = true;
 }
 
-void go_root_filter_fill(const GoArgs* args, Board* board) {
+void go_root_filter_fill(const GoArgs* args, const Board* board) {
     MoveList& filter = search_limits.root_filter;
     filter.count = 0;
     if (args->searchmoves_count == 0) return;

@@ -55,6 +55,6 @@ void go_args_read(char* line, GoArgs* args);
 void go_limits_fill(const GoArgs* args, int turn);
 // Fills search_limits.root_filter from the searchmoves words: the legal ones, each once;
 // one info string per word that is not legal here. Empty when none is legal.
-void go_root_filter_fill(const GoArgs* args, Board* board);
+void go_root_filter_fill(const GoArgs* args, const Board* board);
 // The whole "go" command: limits, the search (or the book move) and the final report.
 void parse_go(char* line);
