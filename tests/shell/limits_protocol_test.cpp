@@ -70,8 +70,9 @@ std::set<std::string> pv_first_moves(const Lines& lines, int* most_lines = nullp
     return moves;
 }
 
+// The lines a search must repeat exactly (progress lines come by the clock).
 Lines clock_free(const Lines& lines) {
-    return clock_free_lines(lines, {"info multipv", "info depth", "info time", "bestmove"});
+    return clock_free_lines(lines, {"info multipv", "info depth", "bestmove"});
 }
 
 TEST(LimitsProtocol, NodeLimitEndsTheSearchOnItsCount) {
@@ -85,6 +86,7 @@ TEST(LimitsProtocol, NodeLimitEndsTheSearchOnItsCount) {
         }
         EXPECT_TRUE(legal.count(bestmove_of(first))) << first.back();
         EXPECT_EQ(clock_free(first), clock_free(second));
+        EXPECT_EQ(final_nodes(first), final_nodes(second));
         // The count is the limit, unless the first line needed more: then it ends with that line.
         long long first_line = -1;
         std::smatch m;
@@ -205,7 +207,9 @@ TEST(LimitsProtocol, ClearHashEmptiesTheTable) {
     Lines warm = search("go depth 8");
     ASSERT_NE(final_nodes(fresh), final_nodes(warm));  // the table changes what a search does
     e.line("setoption name Clear Hash");
-    EXPECT_EQ(clock_free(search("go depth 8")), clock_free(fresh));
+    Lines cleared = search("go depth 8");
+    EXPECT_EQ(clock_free(cleared), clock_free(fresh));
+    EXPECT_EQ(final_nodes(cleared), final_nodes(fresh));
 
     // Pressed during a search, it acts once the search is over.
     e.line("go infinite");
@@ -213,7 +217,9 @@ TEST(LimitsProtocol, ClearHashEmptiesTheTable) {
     e.line("setoption name clear hash");
     e.line("stop");
     ASSERT_FALSE(e.read_until("bestmove", 2000).empty());
-    EXPECT_EQ(clock_free(search("go depth 8")), clock_free(fresh));
+    cleared = search("go depth 8");
+    EXPECT_EQ(clock_free(cleared), clock_free(fresh));
+    EXPECT_EQ(final_nodes(cleared), final_nodes(fresh));
 }
 
 }  // namespace
