@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps deps-test build run test test-slow windows clean
+.PHONY: all deps deps-test build run test test-slow check windows clean
 
 all: build
 
@@ -22,8 +22,15 @@ run: build
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
+	CHECKS_BUILD=$(abspath $(BUILD))/checks JOBS=$(JOBS) bash tools/checks-build.sh
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
 	FUZZ_BUILD=$(abspath $(BUILD))/fuzz JOBS=$(JOBS) bash tools/fuzz-check.sh
+
+# The quick check before a commit: unit and protocol tests, a shallow perft, the bench
+# signature and the include layers.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -L check -j 2
+	@$(BUILD)/corvane_tool perft 5 </dev/null | grep -qx 'nodes 4865609' && echo "perft 5: 4865609 leaves" || { echo "perft 5: wrong leaf count"; exit 1; }
 
 test-slow: build
 	cd $(BUILD) && ctest --output-on-failure -L slow

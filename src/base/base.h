@@ -24,6 +24,18 @@ struct EngineExit {
 extern bool shell_exit_throws;
 [[noreturn]] void shell_exit(int status);
 
+// ---- internal checks ----
+// CORVANE_ASSERT(condition) tests an invariant in builds made with CORVANE_CHECKS (cmake
+// -DCORVANE_CHECKS=ON) and is nothing otherwise; a failure is fatal and names the place.
+[[noreturn]] void check_failed(const char* condition, const char* detail, const char* file, int line);
+#ifdef CORVANE_CHECKS
+#define CORVANE_ASSERT(condition) ((condition) ? void(0) : check_failed(#condition, "", __FILE__, __LINE__))
+#define CORVANE_CHECKED true
+#else
+#define CORVANE_ASSERT(condition) ((void)0)
+#define CORVANE_CHECKED false
+#endif
+
 // ---- option registry (options.cpp) ----
 struct OptionEntry {
     const char* name;

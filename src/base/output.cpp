@@ -56,3 +56,7 @@ bool my_file_read_line(FILE* stream, char* buffer, int size) {
     }
     return true;
 }
+
+void check_failed(const char* condition, const char* detail, const char* file, int line) {
+    fatal_error("check failed: %s%s%s at %s:%d\n", condition, detail[0] ? ": " : "", detail, file, line);
+}

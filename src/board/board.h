@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/base.h"
+
 // ---------------------------------------------------------------------------
 // Bit scans: the one place that names the processor's bit instructions.
 // ---------------------------------------------------------------------------
@@ -180,6 +182,19 @@ struct Board {
     uint64_t material_key;
     uint64_t key_history[KEY_HISTORY_SIZE];
 };
+
+// nullptr when every incremental field (material, counts, lists, bitboards, piece-square sums,
+// keys) equals a rebuild from the squares, else the name of the first field that differs.
+const char* board_check(const Board* board);
+// In CORVANE_CHECKS builds: board_check must pass here.
+#ifdef CORVANE_CHECKS
+#define BOARD_ASSERT_CONSISTENT(board)                                                       \
+    do {                                                                                     \
+        if (const char* field = board_check(board)) check_failed("board_check", field, __FILE__, __LINE__); \
+    } while (0)
+#else
+#define BOARD_ASSERT_CONSISTENT(board) ((void)0)
+#endif
 
 void board_tables_init();
 void piece_tables_init();

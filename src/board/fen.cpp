@@ -153,6 +153,8 @@ void board_init_list(Board* board) {
             if (!(man & KING_BIT)) board->material[c] += piece_value[man];
         }
         if (board->kind_count[KIND_WK + c] != 1) illegal_position();
+        // Deliberate: ten or more white bishops are only warned about (on standard output, as
+        // the engine always has), not refused; the position is still searched.
         if (board->kind_count[KIND_WB] >= 10) printf("illegal position!\n");
         // Zero the whole tail, so lists compare equal whatever was removed and re-inserted.
         for (int i = count; i < 17; i++) board->pieces[c][i] = 0;

@@ -207,6 +207,7 @@ void make_move(Board* b, Move move, MoveUndo* u) {
     b->material_key = material_key;
     b->pst_opening = opening;
     b->pst_endgame = endgame;
+    BOARD_ASSERT_CONSISTENT(b);
 }
 
 void unmake_move(Board* b, Move move, const MoveUndo* u) {
@@ -270,6 +271,7 @@ void unmake_move(Board* b, Move move, const MoveUndo* u) {
     b->pawn_key = u->pawn_key;
     b->material_key = u->material_key;
     b->history_count--;
+    BOARD_ASSERT_CONSISTENT(b);
 }
 
 void make_null_move(Board* b, NullUndo* u) {
@@ -287,6 +289,7 @@ void make_null_move(Board* b, NullUndo* u) {
     }
     b->fifty = 0;
     b->capture_square = 0;
+    BOARD_ASSERT_CONSISTENT(b);
 }
 
 void unmake_null_move(Board* b, const NullUndo* u) {
@@ -296,4 +299,5 @@ void unmake_null_move(Board* b, const NullUndo* u) {
     b->fifty = u->fifty;
     b->capture_square = u->capture_square;
     b->key = u->key;
+    BOARD_ASSERT_CONSISTENT(b);
 }

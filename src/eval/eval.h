@@ -159,9 +159,12 @@ void pst_build();
 // The score of a drawn position for the side to move ("Contempt Factor"); the search sets
 // it with its own settings before each search.
 extern int eval_draw_score;
-// Static score for the side to move. Writes only board->lazy_eval_margin.
+// Static score for the side to move, within -EVAL_LIMIT..EVAL_LIMIT. Writes
+// board->lazy_eval_margin (on full evaluations) and fills the material, pawn and positional-terms
+// caches with this position's entries; may ask the bitbase library.
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
-// Forgets the positional terms kept by position key; the weight readers call it.
+// Forgets the positional terms kept by position key. Whatever changes a weight must call it
+// (the weight readers do; tests that set weights directly too): entries are not re-validated.
 void eval_cache_clear();
 
 // ---- terms of the full evaluation (pieces, king, passed pawns, patterns,

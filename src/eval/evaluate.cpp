@@ -17,7 +17,8 @@ int clamp_score(int s) {
 
 // The positional terms (pieces, king safety, passers, patterns) depend on the position and
 // the weights alone, and transpositions and re-searches evaluate the same position many
-// times: they are kept by the full position key, for the weights they were computed with.
+// times: they are kept by the full position key. Entries hold for the current weights only:
+// whatever changes a weight empties the cache (eval_cache_clear).
 struct TermsEntry {
     uint64_t key;
     int32_t opening;
@@ -26,24 +27,12 @@ struct TermsEntry {
 constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
 TermsEntry terms_cache[TERMS_CACHE_SIZE];
 
-struct TermsWeights {
-    int activity, passers, shelter, storm, attack;
-    bool operator==(const TermsWeights&) const = default;
-};
-TermsWeights terms_weights;
-
-inline TermsWeights current_weights() {
-    return {piece_activity_weight, passed_pawn_weight, pawn_shelter_weight, pawn_storm_weight,
-            king_attack_weight};
-}
-
 }  // namespace
 
 int eval_draw_score = 0;
 
 void eval_cache_clear() {
     for (TermsEntry& e : terms_cache) e = {0, 0, 0};
-    terms_weights = current_weights();
 }
 
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
@@ -90,8 +79,6 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     if (!lazy) {
         opening += p.opening;
         endgame += p.endgame;
-        // Weights may be set directly (the tests do): entries from others must go.
-        if (!(current_weights() == terms_weights)) eval_cache_clear();
         TermsEntry& cached = terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)];
         if (cached.key != board->key) {
             int terms_opening = 0;

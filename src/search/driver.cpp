@@ -6,6 +6,15 @@
 #include "search/search.h"
 #include "base/base.h"
 
+// Half-width of the aspiration window around the previous iteration's score.
+constexpr int ASPIRATION_WINDOW = 40;
+// Easy move: after the first iteration the best move leads the second by this much.
+constexpr int EASY_MOVE_MARGIN = 150;
+// Deepest iteration.
+constexpr int MAX_ITERATION_DEPTH = 63;
+// A forced or absent move is searched to this depth only.
+constexpr int SINGLE_MOVE_DEPTH = 4;
+
 void root_moves_order(MoveList* root_moves, Board* board) {
     // First a fixed order by origin, destination and promotion piece, so that ties
     // below do not depend on the generator's order.
@@ -28,8 +37,8 @@ int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_
     int alpha = -MATE_VALUE, beta = MATE_VALUE;
     // Several lines need exact scores for each, and a previous score of 0 says nothing.
     if (search_limits.multipv_last <= 0 && s != 0) {
-        alpha = s - 40;
-        beta = s + 40;
+        alpha = s - ASPIRATION_WINDOW;
+        beta = s + ASPIRATION_WINDOW;
     }
     return search_root(root_moves, board, alpha, beta, depth, first_iteration);
 }
@@ -65,7 +74,7 @@ static void iterate() {
     SearchLimits& limits = search_limits;
     SearchProgress& progress = search_progress;
 
-    for (int depth = 1; depth <= 63; depth++) {
+    for (int depth = 1; depth <= MAX_ITERATION_DEPTH; depth++) {
         st.multipv_index = 0;
         for (int line = 0; line <= limits.multipv_last; line++) {
             st.multipv_index = line;
@@ -84,7 +93,7 @@ static void iterate() {
             st.line_completed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
-                if (list.count >= 2 && list.values[0] >= list.values[1] + 150) st.easy_move = true;
+                if (list.count >= 2 && list.values[0] >= list.values[1] + EASY_MOVE_MARGIN) st.easy_move = true;
             } else {
                 st.score_dropped_before = st.score_dropped;
                 st.score_dropped = false;
@@ -137,7 +146,7 @@ void search_start(const Board* game) {
     if (legal_count <= 1) {
         // A forced or absent move needs no deep search.
         limits.depth_bounded = true;
-        limits.depth_bound = 4;
+        limits.depth_bound = SINGLE_MOVE_DEPTH;
     }
 
     try {

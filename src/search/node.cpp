@@ -4,6 +4,13 @@
 
 namespace {
 
+// Razoring: without a null move, a non-PV node this shallow whose static score is this far
+// below beta asks the quiescence search whether anything reaches beta.
+constexpr int RAZOR_DEPTH = 3;
+constexpr int RAZOR_MARGIN = 300;
+// Internal iterative deepening: PV nodes from this depth without a table move.
+constexpr int IID_DEPTH = 3;
+
 inline int min_int(int a, int b) { return a < b ? a : b; }
 
 }  // namespace
@@ -30,6 +37,7 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
         make_move(board, m, &undo);
         int v = -search_node(board, -beta, -alpha, nd, ply + 1, child, NODE_ALL);
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
             best = v;
             pv_join(pv, m, child);
@@ -53,12 +61,14 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     pv[0] = 0;
     search_count_node(ply);
 
+    // 1. Draws by rule, mate-distance bounds.
     if (search_draw_by_rule(board)) return settings.draw_score;
 
     int cut;
     if (search_mate_distance_cut(board, alpha, beta, ply, cut)) return cut;
     const int entry_alpha = alpha;
 
+    // 2. The table: its move to try first and, off the PV, a cut by its bounds.
     int tt_move = 0;
     if (const TransEntry* entry = tt_probe(board)) {
         tt_move = entry->move;
@@ -79,7 +89,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     int best = SCORE_NONE;
     int best_move = 0;
 
-    // Null move, with an optional verification search; razoring when it is not tried.
+    // 3. Null move, with an optional verification search; razoring when it is not tried.
     bool null_step = settings.null_enabled && depth >= 2;
     if (null_step) {
         const int side = board->turn;
@@ -120,16 +130,16 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
                 move_from(Move(threat)) == move_to(Move(ply_info[ply - 1].current_move)))
                 return alpha - 1;
         }
-    } else if (node_type != NODE_PV && depth <= 3) {
+    } else if (node_type != NODE_PV && depth <= RAZOR_DEPTH) {
         int e = evaluate(board, alpha, false, in_check);
-        if (e < beta - 300) {
+        if (e < beta - RAZOR_MARGIN) {
             int v = search_quiesce(board, alpha, beta, 0, ply, pv);
             if (v < beta) return v;
         }
     }
 
-    // Internal iterative deepening for a move to try first at PV nodes.
-    if (depth >= 3 && node_type == NODE_PV && tt_move == 0) {
+    // 4. Internal iterative deepening for a move to try first at PV nodes.
+    if (depth >= IID_DEPTH && node_type == NODE_PV && tt_move == 0) {
         int d = min_int(depth / 2, depth - 2);
         int v = search_node(board, alpha, beta, d, ply, pv, NODE_PV);
         if (v <= alpha) search_node(board, -MATE_VALUE, beta, d, ply, pv, NODE_PV);
@@ -138,6 +148,8 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
         pv[0] = 0;
     }
 
+    // 5. The moves in the picker's order: each planned (extended, pruned or reduced), searched
+    // with a null window after the first at PV nodes, re-searched when a reduction failed high.
     MovePicker picker;
     picker_init(&picker, board, &checks, ply, tt_move);
 
@@ -181,6 +193,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
             v = -search_node(board, -beta, -a, nd + 1, ply + 1, child, -node.node_type);
         }
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (node.searched < MAX_MOVES) searched[node.searched] = m;
         node.searched++;
 
@@ -197,6 +210,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
         if (node.node_type == NODE_CUT) node.node_type = NODE_ALL;
     }
 
+    // 6. Mate or stalemate without a move; otherwise history, killers and the table learn the result.
     best = node.best;
     if (returned == 0 || best == SCORE_NONE) return in_check ? ply - MATE_VALUE : settings.draw_score;
 

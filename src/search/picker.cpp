@@ -256,7 +256,7 @@ void picker_init_quiesce(MovePicker* p, Board* board, bool in_check, bool with_c
     p->stage_index = in_check ? SEQ_Q_EVASIONS : with_checks ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES;
 }
 
-Move picker_next(MovePicker* p) {
+static inline Move picker_next_move(MovePicker* p) {
     Board* board = p->board;
     for (;;) {
         while (p->position >= p->list.count) {
@@ -307,6 +307,12 @@ Move picker_next(MovePicker* p) {
             break;
         }
     }
+}
+
+Move picker_next(MovePicker* p) {
+    const Move m = picker_next_move(p);
+    CORVANE_ASSERT(m == 0 || move_is_pseudo_legal(p->board, m));
+    return m;
 }
 
 void history_add_try(Move move, const Board* board) {

@@ -5,6 +5,14 @@
 
 namespace {
 
+// Extension of a PV recapture: when it wins material or trades pieces this close in value.
+constexpr int RECAPTURE_EVEN_TRADE = 250;
+// Futility margin at depth 2 (depth 3 and deeper read theirs from the options).
+constexpr int FUTILITY_MARGIN_DEPTH_2 = 200;
+// Rebel reductions: a quiet move this far below alpha (by static score or material) at depth d.
+constexpr int REBEL_MARGINS[10] = {0, 0, 0, 500, 600, 700, 800, 900, 1000, 1600};
+constexpr int REBEL_MARGIN_DEEP = 1600;  // depth 9 and deeper
+
 inline int delta_index(int delta) { return delta + DELTA_BIAS; }
 
 }  // namespace
@@ -67,17 +75,21 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
     int side = board->turn;
     bool pawn_push_far = (mover & PAWN_BITS) && relative_rank(side, to) >= 6;
 
+    // 1. Extensions (below the ply limit): single reply, PV recapture, PV pawn to the seventh,
+    // check.
     if (node->ply < search_state.extension_ply_limit) {
         bool extend = node->single_reply;
         if (!extend && pv_node && to == board->capture_square) {
             extend = static_exchange(board, m) > 0 ||
-                     std::abs(piece_value[target] - piece_value[mover]) <= 250;
+                     std::abs(piece_value[target] - piece_value[mover]) <= RECAPTURE_EVEN_TRADE;
         }
         if (!extend && pv_node && (mover & PAWN_BITS) && relative_rank(side, to) == 6) extend = true;
         if (!extend && move_gives_check(board, move)) extend = true;
         if (extend) nd = depth;
     }
 
+    // 2. Futility pruning of quiet moves at shallow non-PV nodes; the static score is computed
+    // once per node and kept in eval_cache (at depth 1 without a margin).
     if (depth == 1 && node->eval_cache == MATE_VALUE && nd < depth)
         node->eval_cache = evaluate(board, node->alpha, false, node->in_check);
 
@@ -86,7 +98,7 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
         bool tactical = target != EMPTY || kind == MOVE_PROMOTION || kind == MOVE_EN_PASSANT || pawn_push_far;
         if (!tactical) {
             if (node->eval_cache == MATE_VALUE) {
-                int margin = depth == 2   ? 200
+                int margin = depth == 2   ? FUTILITY_MARGIN_DEPTH_2
                              : depth == 3 ? settings.extended_futility_margin
                                           : settings.futility_margin;
                 node->eval_cache = evaluate(board, node->alpha, false, node->in_check) + margin;
@@ -101,11 +113,13 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
         }
     }
 
+    // 3. History pruning: moves that rarely raised alpha are skipped at shallow non-PV nodes.
     if (!node->in_check && depth < search_state.extension_ply_limit / 2 && !pv_node && nd < depth) {
         int k = (depth & 1) ? depth + 1 : depth;
         if (node->history_ratio < (2 * settings.history_threshold) / k) return false;
     }
 
+    // 4. History reductions, by one ply or (deep, very poor history) two.
     if (settings.history_pruning && depth >= 3 && !pv_node && !node->in_check && node->searched >= 3 &&
         nd < depth) {
         if (node->history_ratio < settings.history_threshold / 2) {
@@ -117,11 +131,11 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
         }
     }
 
+    // 5. Rebel reductions: quiet moves far below alpha lose one more ply.
     if (settings.rebel_reductions && !node->in_check && !reduced && depth > 2 && nd < depth && !pv_node) {
         bool quiet = target == EMPTY && kind != MOVE_PROMOTION && kind != MOVE_EN_PASSANT;
         if (quiet && !pawn_push_far) {
-            static constexpr int margins[10] = {0, 0, 0, 500, 600, 700, 800, 900, 1000, 1600};
-            int margin = depth >= 9 ? 1600 : margins[depth];
+            int margin = depth >= 9 ? REBEL_MARGIN_DEEP : REBEL_MARGINS[depth];
             int v = node->eval_cache != MATE_VALUE ? node->eval_cache
                                                    : board->material[side] - board->material[1 - side];
             if (margin + v < node->alpha) {

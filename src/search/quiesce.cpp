@@ -46,6 +46,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     pv[0] = 0;
     search_count_node(ply);
 
+    // 1. Draws by rule, mate-distance bounds, the ply limit.
     if (search_draw_by_rule(board)) return settings.draw_score;
 
     int cut;
@@ -57,6 +58,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
 
     if (ply >= MAX_PLY - 1) return evaluate(board, alpha, false, in_check);
 
+    // 2. Stand pat on the static score when not in check (a lone king without a move is a draw).
     // Delta pruning is applied only at null-window nodes (a plain test for every move).
     bool null_window = beta == alpha + 1;
     int best;
@@ -65,6 +67,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
         int side = board->turn;
         if (board->piece_count[side] == 1 && lone_king_stalemated(board, side)) return settings.draw_score;
         int e = evaluate(board, alpha, true, false);
+        CORVANE_ASSERT(e >= -EVAL_LIMIT && e <= EVAL_LIMIT);
         if (e > alpha) {
             alpha = e;
             if (e >= beta) return e;
@@ -77,6 +80,8 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     }
     bool delta = settings.delta_pruning && !in_check && null_window;
 
+    // 3. Captures (and quiet checks at the first plies, evasions in check); delta pruning skips
+    // captures that cannot lift the score to alpha.
     MovePicker picker;
     picker_init_quiesce(&picker, board, in_check, depth >= settings.quiesce_check_floor);
     Move child[MAX_PLY];
@@ -97,6 +102,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
         make_move(board, m, &undo);
         int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child);
         unmake_move(board, m, &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
             best = v;
             pv_join(pv, m, child);
@@ -107,6 +113,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
             }
         }
     }
+    // 4. In check without an evasion: mated.
     if (best == SCORE_NONE) return ply - MATE_VALUE;
     return best;
 }

@@ -5,6 +5,11 @@
 #include "search/search.h"
 #include "base/base.h"
 
+// A line whose score falls this far below the previous iteration's asks for more time.
+constexpr int SCORE_DROP_MARGIN = 50;
+// "info currmove" lines only once the search has run this long (seconds).
+constexpr double CURRMOVE_AFTER = 1.0;
+
 static void send_currmove(Move move, int number) {
     char text[8];
     move_format(Move(move), text, sizeof text);
@@ -49,13 +54,13 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
         if (st.multipv_index > 0 && is_earlier_line_best(m)) continue;
 
         st.root_depth = depth;
-        st.root_move_count = root_moves->count;
+        st.root_move_count = root_moves->count;  // deliberate: for reports, read by no rule
         st.root_move = m;
         st.root_move_index = i;
         ply_info[0].current_move = m;
 
         progress_update();
-        if (progress.elapsed >= 1.0) send_currmove(m, i + 1);
+        if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
 
         int new_depth = depth - 1;
         bool reduced = false;
@@ -78,15 +83,16 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
         } else {
             v = -search_node(board, -alpha - 1, -alpha, new_depth, 1, child_pv, NODE_CUT);
             if (v > alpha) {
-                st.best_changed = true;
+                st.best_changed = true;  // deliberate: recorded, read by no rule yet
                 st.easy_move = false;
                 st.time_is_up = false;
                 progress_update();
-                if (progress.elapsed >= 1.0) send_currmove(m, i + 1);
+                if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
                 v = -search_node(board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
             }
         }
         unmake_move(board, Move(m), &undo);
+        CORVANE_ASSERT(score_in_bounds(v));
 
         root_moves->values[i] = int16_t(v > alpha ? (v < beta ? v : beta) : fail_low_value);
 
@@ -182,7 +188,7 @@ void pv_report() {
         for (int k = 0; k <= last; k++) send_pv_line(k + 1, st.pv_lines[k], slot.bound);
 
     if (d > 1) {
-        if (s <= st.previous_score - 50) {
+        if (s <= st.previous_score - SCORE_DROP_MARGIN) {
             st.score_dropped = true;
             st.easy_move = false;
             st.time_is_up = false;

@@ -42,6 +42,8 @@ struct TransTable {
     int generation;         // 0..15
     int generation_age[16]; // age of an entry stamped with generation d
     int used;               // entries taken or refreshed in this generation
+    // Probe and store figures: counted for a developer's look in a debugger or a tool; the
+    // engine itself reads none of them (the cost is a few additions per node).
     uint64_t read_count;
     uint64_t read_hits;
     uint64_t write_count;
@@ -63,12 +65,14 @@ void tt_set_generation(TransTable* table, int generation);
 void tt_next_generation(TransTable* table = &trans_table);
 double tt_hashfull(const TransTable* table = &trans_table);
 
-// The entry of the board's position, or nullptr. A hit refreshes its generation.
+// The entry of the board's position, or nullptr. A hit writes the table's current generation
+// into the entry (so that it survives replacement) and counts in the table's read figures.
 const TransEntry* tt_probe(const Board* board);
 Move tt_probe_move(const Board* board);
 // Usable bounds of an entry for a node of this depth and ply (-30000/30000 if not).
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper);
-// lower/upper already converted by score_to_tt, or -30000/30000 for none.
+// lower/upper already converted by score_to_tt, or -30000/30000 for none. Takes or refreshes an
+// entry of the position's cluster, raising trans_table.used for a new one.
 void tt_store(const Board* board, Move move, int depth, int lower, int upper);
 // Writes each move of a 0-terminated line as the table move of its position.
 void tt_store_pv(Board* board, const Move* pv);
@@ -271,15 +275,15 @@ struct SearchState {
     int previous_score;
     bool score_dropped;
     bool score_dropped_before;
-    bool best_changed;
+    bool best_changed;        // kept up to date, read by no rule: a hook for time management
     bool easy_move;
     bool time_is_up;
-    bool line_completed;  // a root line has been searched in this search
+    bool line_completed;      // a root line has been searched in this search
     int root_depth;
     int root_move;
     int root_move_index;
-    int root_move_count;
-    int root_legal_count;  // legal moves of the root position, whatever "searchmoves" keeps
+    int root_move_count;      // written for reports and tools; no rule reads it
+    int root_legal_count;     // legal moves of the root position, whatever "searchmoves" keeps
     Board board;  // the driver's working copy of the game board
 };
 extern SearchState search_state;
@@ -299,6 +303,7 @@ void search_reset();
 // Driver (driver side).
 // Searches `game` (not changed; it must stay alive and unchanged during the search) under
 // search_limits, leaving the result in search_state.pv_slots; reports lines as it goes.
+// The root moves are those of search_limits.root_filter when it lists any.
 void search_start(const Board* game);
 int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration);
 void root_moves_order(MoveList* root_moves, Board* board);
@@ -314,6 +319,7 @@ double stopwatch_cpu(const Timer* timer);
 void progress_update();
 // Refreshes the clocks, writes the periodic progress lines, runs search_input_handler while
 // input waits, sets time_is_up at the limits, and throws SearchAbandon when the search must end.
+// Under a node limit it shortens poll_countdown so that the next poll falls on the limit.
 void search_poll();
 // What search_poll runs for each waiting input line: the shell installs its command handler
 // (which may set stop_requested or change options); while none is installed, input waits.
@@ -338,6 +344,9 @@ inline void pv_join(Move* pv, Move move, const Move* child) {
     pv[i + 1] = 0;
 }
 
+// Every score a search returns lies between being mated now and mating now.
+constexpr bool score_in_bounds(int v) { return v >= -MATE_VALUE && v <= MATE_VALUE; }
+
 // Fifty-move rule and repetition (one repetition is enough) for a search node.
 inline bool search_draw_by_rule(const Board* board) {
     int fifty = board->fifty;
@@ -354,21 +363,25 @@ inline bool search_draw_by_rule(const Board* board) {
 }
 
 // Mate-distance bounds: no score can beat mating at this ply or being mated here.
-// Returns true with the node's value in `cut` when the window closes.
+// Narrows alpha and beta; returns true with the node's value in `cut` when the window closes.
 inline bool search_mate_distance_cut(const Board* board, int& alpha, int& beta, int ply, int& cut) {
-    if (alpha < ply - 29998) {
+    // Not mated here, the side to move is mated two plies on at the soonest; it mates one ply on
+    // at the soonest.
+    const int mated_soonest = ply + 2 - MATE_VALUE;
+    const int mates_soonest = MATE_VALUE - 1 - ply;
+    if (alpha < mated_soonest) {
         if (board_is_mated(board)) {
             if (alpha < ply - MATE_VALUE) alpha = ply - MATE_VALUE;
         } else {
-            alpha = ply - 29998;
+            alpha = mated_soonest;
         }
         if (alpha >= beta) {
             cut = alpha;
             return true;
         }
     }
-    if (beta > 29999 - ply) {
-        beta = 29999 - ply;
+    if (beta > mates_soonest) {
+        beta = mates_soonest;
         if (alpha >= beta) {
             cut = beta;
             return true;
@@ -377,7 +390,8 @@ inline bool search_mate_distance_cut(const Board* board, int& alpha, int& beta, 
     return false;
 }
 
-// Counts a node and polls every poll_interval nodes.
+// Counts a node (nodes, max_ply) and polls every poll_interval nodes: search_poll may then
+// read and act on input, write progress lines, and abandon the search by throwing SearchAbandon.
 inline void search_count_node(int ply) {
     SearchProgress& p = search_progress;
     p.nodes += 1;
@@ -388,12 +402,18 @@ inline void search_count_node(int ply) {
     }
 }
 
+// Full-width search of the node: its score for the side to move, the line in pv. Counts and
+// polls (search_count_node), reads and writes the table, killers, history and ply_info[ply..];
+// the board is as before when it returns (also when SearchAbandon leaves it: the driver then
+// copies the game board afresh).
 int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type);
 // Null-move verification: a plain search of the node, with the checks its caller found.
 int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
                   Move tt_move, int* best_move);
 bool side_is_endgame(const Board* board);
 
+// Captures (and quiet checks while depth >= quiesce_check_floor, evasions in check) from a
+// stand-pat score; counts and polls as search_node does, writes no table entry.
 int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv);
 bool lone_king_stalemated(const Board* board, int side);
 
@@ -413,6 +433,8 @@ struct NodeContext {
     Move* pv;
 };
 
-// False: skip the move. Otherwise new_depth and reduced are set.
+// False: skip the move (pruned). Otherwise new_depth and reduced are set. Side effects on the
+// node: may fill node->eval_cache with a static evaluation (plus a futility margin), and a
+// futility prune raises node->best to that estimate and empties node->pv.
 bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced);
 bool move_gives_check(Board* board, Move move);

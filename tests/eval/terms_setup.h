@@ -13,12 +13,19 @@ inline std::unique_ptr<Board> fen_board(const char* fen) {
     return board_of(fen);
 }
 
-// Sets a weight for one scope and puts the old value back.
+// Sets a weight for one scope and puts the old value back; the evaluation's cache of
+// positional terms is emptied both times, as the weight readers do.
 struct WeightOverride {
     int& weight;
     int saved;
-    WeightOverride(int& w, int value) : weight(w), saved(w) { w = value; }
-    ~WeightOverride() { weight = saved; }
+    WeightOverride(int& w, int value) : weight(w), saved(w) {
+        w = value;
+        eval_cache_clear();
+    }
+    ~WeightOverride() {
+        weight = saved;
+        eval_cache_clear();
+    }
 };
 
 // One term's expected opening and endgame contributions in a position.
