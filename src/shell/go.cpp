@@ -174,7 +174,8 @@ void go_root_filter_fill(const GoArgs* args, const Board* board) {
     MoveList legal;
     generate_legal(&legal, board);
     char* word = args->searchmoves;
-    for (int k = 0; k < args->searchmoves_count; k++, word = word_after(word)) {
+    for (int k = 0; k < args->searchmoves_count; k++) {
+        if (k > 0) word = word_after(word);  // never past the last word: the line may end there
         Move move = move_parse(board, word);
         bool found = false;
         for (int i = 0; i < legal.count && !found; i++) found = legal.moves[i] == move;

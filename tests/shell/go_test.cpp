@@ -1,6 +1,8 @@
 // The go command's arguments and the time budget it derives from them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,11 +135,12 @@ TEST(GoCommand, NodeLimitAndSearchmoves) {
     Board board = board_at(STARTPOS_FEN);
     for (const RootCase& c : cases) {
         SCOPED_TRACE(c.line);
-        std::string text = c.line;
-        std::vector<char> line(text.begin(), text.end());
-        line.push_back('\0');
+        // Exactly as long as the line, so that a read past its end shows under the sanitizers.
+        size_t size = strlen(c.line) + 1;
+        std::unique_ptr<char[]> line(new char[size]);
+        memcpy(line.get(), c.line, size);
         GoArgs args;
-        go_args_read(line.data(), &args);
+        go_args_read(line.get(), &args);
         search_reset();
         go_limits_fill(&args, WHITE);
         go_root_filter_fill(&args, &board);
