@@ -77,7 +77,7 @@ Lines clock_free(const Lines& lines) {
 
 TEST(LimitsProtocol, NodeLimitEndsTheSearchOnItsCount) {
     std::set<std::string> legal = legal_after(MIDDLEGAME_FEN);
-    for (long long n : {1LL, 5000LL, 200000LL}) {
+    for (long long n : {1LL, 5000LL, 2000000LL}) {
         SCOPED_TRACE(n);
         Lines first, second;
         for (Lines* run : {&first, &second}) {  // each from a fresh start
@@ -102,11 +102,6 @@ TEST(LimitsProtocol, NodeLimitEndsTheSearchOnItsCount) {
             EXPECT_LE(std::stoll(m[3]), n) << l;
         }
     }
-    // A large count, checked once: it stops by itself, on its count.
-    Engine e;
-    Lines big = e.search("position startpos", "go nodes 2000000", 120000);
-    EXPECT_EQ(final_nodes(big), 2000000);
-    EXPECT_TRUE(legal_after("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1").count(bestmove_of(big)));
 }
 
 TEST(LimitsProtocol, NodeLimitWaitsForPonderhitOrStop) {
