@@ -16,6 +16,8 @@ run() {
     "$@" </dev/null >"$dir/last-output.txt" 2>&1 || { echo "checks: failed: $*"; tail -n 30 "$dir/last-output.txt"; status=1; }
 }
 run "$dir/corvane_tool" bench 7
+# The same with the test tablebases: probes and tablebase scores under the checks too.
+run "$dir/corvane_tool" bench 7 --syzygy "$root/tests/data/syzygy"
 run "$dir/corvane_tool" perft 5
 grep -qw 4865609 "$dir/last-output.txt" || { echo "checks: perft 5 gave no 4865609"; status=1; }
 [ "$status" -eq 0 ] && echo "checks: clean"

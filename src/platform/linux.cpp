@@ -3,8 +3,12 @@
 
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,6 +39,73 @@ void* platform_library_open(const char* name) { return dlopen(name, RTLD_NOW); }
 
 void* platform_library_symbol(void* library, const char* name) {
     return library ? dlsym(library, name) : nullptr;
+}
+
+namespace {
+
+// The innermost guarded call of this thread, or nullptr: a fault outside any guarded call
+// is a fault of our own and ends the process as it would without the handler.
+thread_local sigjmp_buf* guard_target = nullptr;
+
+void guard_handler(int signal_number) {
+    if (guard_target != nullptr) siglongjmp(*guard_target, 1);
+    ::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// A damaged table can send the library into endless recursion: the fault of an exhausted
+// stack can only be handled on a stack of its own, one per thread that makes guarded calls.
+constexpr size_t GUARD_STACK_SIZE = 65536;
+thread_local bool guard_stack_ready = false;
+thread_local char guard_stack[GUARD_STACK_SIZE];
+
+void guard_install() {
+    if (!guard_stack_ready) {
+        guard_stack_ready = true;
+        stack_t stack{};
+        stack.ss_sp = guard_stack;
+        stack.ss_size = GUARD_STACK_SIZE;
+        sigaltstack(&stack, nullptr);
+    }
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = guard_handler;
+    sigemptyset(&action.sa_mask);
+    // Not blocked while handled: the handler leaves by a jump and never returns.
+    action.sa_flags = SA_NODEFER | SA_ONSTACK;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+}
+
+}  // namespace
+
+bool platform_guarded_call(void (*fn)(void* context), void* context) {
+    guard_install();
+    sigjmp_buf target;
+    sigjmp_buf* const outer = guard_target;
+    if (sigsetjmp(target, 0) != 0) {
+        guard_target = outer;
+        return false;
+    }
+    guard_target = &target;
+    fn(context);
+    guard_target = outer;
+    return true;
+}
+
+bool platform_regular_file(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool platform_directory_each(const char* path, void (*fn)(const char* name, void* context), void* context) {
+    DIR* directory = opendir(path);
+    if (directory == nullptr) return false;
+    while (const dirent* entry = readdir(directory)) fn(entry->d_name, context);
+    closedir(directory);
+    return true;
 }
 
 void platform_random_seed(unsigned seed) { srand(seed); }

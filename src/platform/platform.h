@@ -14,3 +14,11 @@ void* platform_library_symbol(void* library, const char* name);
 // 15 random bits, from the generator seeded at start-up.
 int platform_random15();
 void platform_random_seed(unsigned seed);
+// Runs fn(context) and returns true, or false when fn touched memory it cannot read (a damaged
+// or truncated file mapped by an outside library): the fault ends fn, not the process. Where
+// the platform cannot catch such faults, fn runs unguarded.
+bool platform_guarded_call(void (*fn)(void* context), void* context);
+// True when the path names a regular file (after links): reading it cannot block.
+bool platform_regular_file(const char* path);
+// Calls fn with every entry name of a directory; false when the path cannot be read as one.
+bool platform_directory_each(const char* path, void (*fn)(const char* name, void* context), void* context);

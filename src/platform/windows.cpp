@@ -79,6 +79,16 @@ void* platform_library_symbol(void* library, const char* name) {
     return address;
 }
 
+// The tablebase probes, the only users of these two, are not offered on Windows.
+bool platform_guarded_call(void (*fn)(void* context), void* context) {
+    fn(context);
+    return true;
+}
+
+bool platform_directory_each(const char*, void (*)(const char*, void*), void*) { return false; }
+
+bool platform_regular_file(const char*) { return false; }
+
 void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }

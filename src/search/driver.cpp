@@ -87,8 +87,9 @@ static void iterate() {
             search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             progress_update();
             if (last_line)
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
-                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed);
+                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,
+                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed,
+                          tablebase_hits_text());
             progress.abort_allowed = true;
             st.line_completed = true;
             if (depth == 1) {
@@ -123,6 +124,7 @@ void search_start(const Board* game) {
     int legal_count = st.root_moves.count;
     st.root_legal_count = legal_count;
     if (limits.root_filter.count > 0) st.root_moves = limits.root_filter;
+    tablebase_settings_read();
 
     if (option_bool("OwnBook") && !limits.infinite) {
         Move m = book_pick_move(search_game);
@@ -140,6 +142,7 @@ void search_start(const Board* game) {
         }
     }
 
+    tablebase_root_filter(&st.root_moves, search_game);
     int n = st.root_moves.count;
     if (n <= limits.multipv_last) limits.multipv_last = n - 1;
     // A move chosen through "searchmoves" is not forced: it is searched to the limits given.

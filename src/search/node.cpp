@@ -1,6 +1,7 @@
 // Full-width principal-variation search below the root, and the null-move verification.
 #include "search/search.h"
 #include "eval/eval.h"
+#include "eval/syzygy.h"
 
 namespace {
 
@@ -78,6 +79,25 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
             if (lower >= beta) return lower;
             if (upper <= alpha) return upper;
             if (lower == upper) return lower;
+        }
+    }
+
+    // Tablebases right after a capture or pawn move: a cut where the result decides the
+    // window; at PV nodes a bound for the searched score.
+    int tb_floor = -MATE_VALUE, tb_ceiling = MATE_VALUE;
+    if (tablebase_node_probed(board, depth)) {
+        const int wdl = syzygy_probe_wdl(board);
+        if (wdl != SYZYGY_FAILED) {
+            tablebase_hits++;
+            const int v = tablebase_score(wdl, ply);
+            const bool lower = v > TB_WIN_BOUND, upper = v < -TB_WIN_BOUND;
+            if ((!lower && !upper) || (lower && v >= beta) || (upper && v <= alpha)) {
+                const int stored = score_to_tt(v, ply);
+                tt_store(board, 0, depth + 6 < 120 ? depth + 6 : 120, upper ? -MATE_VALUE : stored,
+                         lower ? MATE_VALUE : stored);
+                return v;
+            }
+            if (node_type == NODE_PV) (lower ? tb_floor : tb_ceiling) = v;
         }
     }
 
@@ -213,13 +233,18 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     // 6. Mate or stalemate without a move; otherwise history, killers and the table learn the result.
     best = node.best;
     if (returned == 0 || best == SCORE_NONE) return in_check ? ply - MATE_VALUE : settings.draw_score;
+    // The tables bound what the moves found: a win is worth at least its tablebase score.
+    int tb_lower = -MATE_VALUE, tb_upper = MATE_VALUE;
+    if (best < tb_floor) best = tb_lower = tb_floor;
+    if (best > tb_ceiling) best = tb_upper = tb_ceiling;
 
     if (best_move != 0) {
         int before = node.searched - 1;
         if (before > MAX_MOVES) before = MAX_MOVES;
         history_update(board, best_move, depth, ply, best >= beta, searched, before < 0 ? 0 : before);
     }
-    tt_store(board, best_move, depth, best > entry_alpha ? score_to_tt(best, ply) : -MATE_VALUE,
-             best < beta ? score_to_tt(best, ply) : MATE_VALUE);
+    tt_store(board, best_move, depth,
+             best > entry_alpha && tb_upper == MATE_VALUE ? score_to_tt(best, ply) : -MATE_VALUE,
+             best < beta && tb_lower == -MATE_VALUE ? score_to_tt(best, ply) : MATE_VALUE);
     return best;
 }

@@ -4,8 +4,8 @@
 
 static void send_progress_line() {
     const SearchProgress& p = search_progress;
-    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", p.elapsed * 1000.0, p.nodes,
-              p.speed, p.cpu_load * 1000.0);
+    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f%s", p.elapsed * 1000.0, p.nodes,
+              p.speed, p.cpu_load * 1000.0, tablebase_hits_text());
 }
 
 void report_hashfull(const TransTable* table) { send_line("info hashfull %.0f", tt_hashfull(table)); }

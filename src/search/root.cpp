@@ -147,12 +147,14 @@ static int mate_moves(int score) {
 static void send_pv_line(int number, const MultiPvLine& r, int bound) {
     const char* bound_word = bound == 2 ? " lowerbound" : (bound == 1 ? " upperbound" : "");
     if (r.mate == 0)
-        send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64 " pv %s",
-                  number, r.depth, r.seldepth, r.score, bound_word, r.time, r.nodes, r.text);
+        send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64 "%s pv %s",
+                  number, r.depth, r.seldepth, r.score, bound_word, r.time, r.nodes, tablebase_hits_text(),
+                  r.text);
     else
         send_line("info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64
-                  " pv %s",
-                  number, r.depth, r.seldepth, r.mate, bound_word, r.time, r.nodes, r.text);
+                  "%s pv %s",
+                  number, r.depth, r.seldepth, r.mate, bound_word, r.time, r.nodes, tablebase_hits_text(),
+                  r.text);
 }
 
 void pv_report() {
@@ -164,10 +166,11 @@ void pv_report() {
     int d = slot.depth;
 
     MultiPvLine r;
-    r.mate = mate_moves(s);
+    const int shown = tablebase_score_shown(slot.best_move, s);
+    r.mate = mate_moves(shown);
     r.depth = d;
     r.seldepth = progress.max_ply;
-    r.score = s;
+    r.score = shown;
     r.time = progress.elapsed * 1000.0;
     r.nodes = progress.nodes;
     pv_text(slot.pv, r.text, int(sizeof r.text));
@@ -178,14 +181,17 @@ void pv_report() {
         st.pv_lines[0] = r;
     } else {
         int k = 0;
-        while (k < index && st.pv_lines[k].score >= s) k++;
+        while (k < index && st.pv_lines[k].score >= shown) k++;
         if (k < index) memmove(&st.pv_lines[k + 1], &st.pv_lines[k], sizeof(MultiPvLine) * (index - k));
         st.pv_lines[k] = r;
     }
 
     int last = search_limits.multipv_last;
-    if (d > 1 || (d == 1 && index == last))
-        for (int k = 0; k <= last; k++) send_pv_line(k + 1, st.pv_lines[k], slot.bound);
+    if (d > 1 || (d == 1 && index == last)) {
+        // A tablebase score is exact whatever window the search used.
+        const int bound = shown != s ? 3 : slot.bound;
+        for (int k = 0; k <= last; k++) send_pv_line(k + 1, st.pv_lines[k], bound);
+    }
 
     if (d > 1) {
         if (s <= st.previous_score - SCORE_DROP_MARGIN) {

@@ -438,3 +438,38 @@ struct NodeContext {
 // futility prune raises node->best to that estimate and empties node->pv.
 bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced);
 bool move_gives_check(Board* board, Move move);
+
+// ---------------------------------------------------------------------------
+// Tablebases in the search (tablebase.cpp; the probes themselves are eval/syzygy.h)
+// ---------------------------------------------------------------------------
+// Tablebase wins score TB_WIN_SCORE - ply, losses the negation: above any evaluation a real
+// position reaches, below the mate scores.
+constexpr int TB_WIN_SCORE = 20000;
+constexpr int TB_WIN_BOUND = TB_WIN_SCORE - MAX_PLY;  // beyond this: a tablebase win or loss
+
+struct TablebaseSettings {
+    int probe_men;    // probe nodes with at most this many men; 0: no probes
+    int probe_depth;  // ... and at least this remaining depth
+    bool rule50;      // cursed wins and blessed losses are draws
+};
+extern TablebaseSettings tablebase_settings;
+extern int64_t tablebase_hits;  // probes answered in this search
+
+// Reads the Syzygy options and clears the hit count (each search start).
+void tablebase_settings_read();
+// A node the search may probe: few men, halfmove clock 0, no castling, enough depth left.
+inline bool tablebase_node_probed(const Board* board, int depth) {
+    const TablebaseSettings& t = tablebase_settings;
+    return t.probe_men != 0 && board->fifty == 0 && board->castle_rights == 0 && depth >= t.probe_depth &&
+           bit_count(board->occupied) <= t.probe_men;
+}
+// The search score of a probe's win/draw/loss at this ply.
+int tablebase_score(int wdl, int ply);
+// Root in the tables: keeps only the moves with the best result (by distance to zero under
+// the fifty-move rule as "Syzygy50MoveRule" says) and remembers their tablebase scores.
+void tablebase_root_filter(MoveList* root_moves, const Board* board);
+// The score to report for a root move: its tablebase score when the root was filtered and
+// the search found no mate, else the search's own.
+int tablebase_score_shown(int move, int search_score);
+// " tbhits <n>" while tables are loaded, else "" (for the info lines).
+const char* tablebase_hits_text();

@@ -1,8 +1,9 @@
-// The "setoption" command: name and value, then what a changed "Hash" needs at once;
-// the "Clear Hash" button.
+// The "setoption" command: name and value, then what a changed "Hash" or "SyzygyPath" needs at
+// once; the "Clear Hash" button.
 #include <cctype>
 #include <cstring>
 
+#include "eval/syzygy.h"
 #include "shell/shell.h"
 
 bool setoption_is_button(const char* line, const char* button) {
@@ -39,4 +40,5 @@ void parse_setoption_args(const char* line) {
     name_text[n] = '\0';
     if (!option_set(name_text, value + 6)) return;
     if (engine_initialised && string_equal_nocase(name_text, "Hash")) shell_hash_changed();
+    if (string_equal_nocase(name_text, "SyzygyPath")) syzygy_set_path(option_get("SyzygyPath"));
 }

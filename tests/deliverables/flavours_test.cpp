@@ -65,6 +65,10 @@ TEST(Flavours, AllBuildsSearchAlike) {
          "go depth 5"},
         {"setoption name MultiPV value 1\nsetoption name Contempt Factor value 25",
          "position startpos moves d2d4 d7d5 c2c4 e7e6", "go depth 5"},
+        // Tablebases through each build's own Fathom: root moves kept, probes after captures.
+        {"setoption name Contempt Factor value 0\nsetoption name SyzygyPath value " CORVANE_TEST_DATA "/syzygy",
+         "position fen 8/8/8/2k5/8/8/3PK3/8 w - - 0 1", "go depth 10"},
+        {"", "position fen 8/8/3k4/3p4/3R4/8/3K4/8 w - - 0 1", "go depth 10"},
     };
     const std::string dir = CORVANE_BUILD_DIR;
     const std::vector<std::string> reference = play(CORVANE_ENGINE, sessions);

@@ -195,6 +195,22 @@ TEST(WineEngine, BindsTheBitbaseLibraryBesideIt) {
     EXPECT_EQ(without.out, (std::vector<std::string>{with.out[0], "Bitbase not loaded\r"}));
 }
 
+// No tablebases on Windows: a set SyzygyPath is answered so, and the search goes on.
+TEST(WineEngine, TablebasesAreNotSupported) {
+    REQUIRE_WINE();
+    RunResult r = run_windows("corvane_x64.exe",
+                              "setoption name SyzygyPath value C:\\syzygy\r\nsetoption name SyzygyPath value <empty>\r\n"
+                              "position fen 8/8/8/4k3/8/8/8/KR6 w - - 0 1\r\ngo depth 3\r\nisready\r\n");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines = without_cr(r.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "info string Syzygy: not supported on this build");
+    EXPECT_TRUE(any_starts_with(lines, "bestmove "));
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.find("tbhits"), std::string::npos) << l;
+    }
+}
+
 // A Windows engine under Wine on a Windows pipe.
 struct WindowsEngine : EngineProcess {
     explicit WindowsEngine(const std::string& program)

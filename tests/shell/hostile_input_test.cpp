@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -424,4 +426,71 @@ TEST(HostileInput, BrokenBookFilesFallBackToTheSearch) {
     run(book_test_path("no_such_book"), "");
     run(std::string(CORVANE_BUILD_DIR), "");  // a directory
     for (const std::string& p : paths) unlink(p.c_str());
+}
+
+// Tablebase folders that hold no usable table: a clear "info string Syzygy:" line, and the
+// searches go on (without tables where a damaged one faults when read).
+TEST(HostileInput, BrokenTablebasesLeaveTheSearchWithoutTables) {
+    const std::string tables = std::string(CORVANE_TEST_DATA) + "/syzygy";
+    const std::string base = std::string(CORVANE_BUILD_DIR) + "/hostile_syzygy";
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto folder = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+        const std::string dir = base + "/" + name;
+        mkdir(base.c_str(), 0755);
+        mkdir(dir.c_str(), 0755);
+        for (const auto& [file, bytes] : files) std::ofstream(dir + "/" + file, std::ios::binary) << bytes;
+        return dir;
+    };
+    std::string noise;
+    for (int i = 0; i < 40000; i++) noise += char((i * 7919 + 13) ^ (i >> 3));
+    const std::string krk_w = slurp(tables + "/KRvK.rtbw"), kqk_w = slurp(tables + "/KQvK.rtbw");
+    const std::string krk_z = slurp(tables + "/KRvK.rtbz"), kqk_z = slurp(tables + "/KQvK.rtbz");
+    ASSERT_GT(krk_w.size(), 64u);
+    // Headers intact, contents not: only reading a position can tell.
+    const std::string bad_krk = krk_w.substr(0, 64) + noise.substr(0, krk_w.size() - 64);
+    const std::string bad_kqk = kqk_w.substr(0, 64) + noise.substr(0, kqk_w.size() - 64);
+    // A pipe would block whoever opens it for reading until a writer comes.
+    const std::string pipe_folder = folder("pipe", {{"KRvK.rtbw", krk_w}, {"KRvK.rtbz", krk_z}});
+    unlink((pipe_folder + "/KQvK.rtbw").c_str());
+    ASSERT_EQ(mkfifo((pipe_folder + "/KQvK.rtbw").c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a file", std::string(CORVANE_TEST_DATA) + "/perft.epd"},
+        {"missing folder", base + "/no_such_folder"},
+        {"empty folder", folder("empty", {})},
+        {"garbage files", folder("garbage", {{"KRvK.rtbw", noise.substr(0, 208)}, {"KQvK.rtbw", noise}})},
+        {"corrupt contents", folder("corrupt", {{"KRvK.rtbw", bad_krk}, {"KRvK.rtbz", krk_z},
+                                                {"KQvK.rtbw", bad_kqk}, {"KQvK.rtbz", kqk_z}})},
+        {"truncated", folder("truncated", {{"KRvK.rtbw", krk_w.substr(0, 80)}, {"KRvK.rtbz", krk_z.substr(0, 80)},
+                                           {"KQvK.rtbw", kqk_w.substr(0, 144)}, {"KQvK.rtbz", kqk_z.substr(0, 500)}})},
+        {"a named pipe for a table", pipe_folder},
+        {"5000 characters", repeat("/overlong", 556).substr(0, 5000)},
+        {"several bad folders", base + "/empty:" + std::string(CORVANE_TEST_DATA) + "/perft.epd::"},
+    };
+    const std::string krk = "8/8/8/4k3/8/8/8/KR6 w - - 0 1", kqk = "8/8/8/4k3/8/8/8/KQ6 b - - 0 1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session e;
+        e.line("setoption name SyzygyPath value " + c.path);
+        e.line("isready");
+        Lines lines = e.read_until("readyok", 10000);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: ")) << lines[0];
+        for (const std::string& fen : {krk, kqk}) {
+            e.line("position fen " + fen);
+            std::string best = bestmove_in(e.go("go depth 8"));
+            EXPECT_EQ(legal_after(fen).count(best), 1u) << fen << ": bestmove '" << best << "'";
+        }
+        // Good tables after bad ones load as usual.
+        e.line("setoption name SyzygyPath value " + tables);
+        e.line("isready");
+        lines = e.read_until("readyok", 10000);
+        EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: 6 tables found, up to 4 men"));
+        e.expect_alive(c.name);
+    }
 }

@@ -1,6 +1,7 @@
 // The shell as a GUI sees it: the engine binary driven through pipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,12 @@ const std::vector<std::string> option_lines = {
     "option name Contempt Factor type spin default 0 min -1000 max 1000",
 };
 
-// Announced after the 49, which stay first and unchanged.
-const std::vector<std::string> added_option_lines = {
+// Options beyond the 49, announced after them.
+const std::vector<std::string> extra_option_lines = {
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
 };
@@ -71,7 +76,7 @@ const std::vector<std::string> added_option_lines = {
 std::vector<std::string> expected_uci_answer() {
     std::vector<std::string> lines = {"id name Corvane 1.0 Beta 4bx", "id author Ambrel, Kovrin and Ulsted"};
     lines.insert(lines.end(), option_lines.begin(), option_lines.end());
-    lines.insert(lines.end(), added_option_lines.begin(), added_option_lines.end());
+    lines.insert(lines.end(), extra_option_lines.begin(), extra_option_lines.end());
     lines.push_back("uciok");
     return lines;
 }
@@ -156,7 +161,7 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
         "setoption name Clear Hash",                // a button: pressed, never shown with a value
         "setoption name Clear Hash value now",
     });
-    ASSERT_EQ(options.size(), option_lines.size() + added_option_lines.size());
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 64 min 4 max 1024");
     EXPECT_EQ(options[1], "option name Search Time type spin default 0 min 0 max 3600");
     EXPECT_EQ(options[2], "option name Search Depth type spin default 999 min 0 max 20");
@@ -165,14 +170,15 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
     EXPECT_EQ(options[5], "option name BookFile type string default my book.bin ");
     EXPECT_EQ(options[6], "option name MultiPV type spin default 1 min 1 max 10");
     EXPECT_EQ(options[48], "option name Contempt Factor type spin default -99999 min -1000 max 1000");
-    EXPECT_EQ(options[49], "option name Move Overhead type spin default 250 min 0 max 5000");
-    EXPECT_EQ(options[50], "option name Clear Hash type button");
+    auto shown = [&](const std::string& l) { return std::find(options.begin(), options.end(), l) != options.end(); };
+    EXPECT_TRUE(shown("option name Move Overhead type spin default 250 min 0 max 5000"));
+    EXPECT_TRUE(shown("option name Clear Hash type button"));
 }
 
 TEST(UciProtocol, HashBelowFourAfterInitialisationIsStoredOnly) {
     auto options = uci_after({"isready", "setoption name Hash value 2", "setoption name Hash value abc",
                               "setoption name Hash value 2"});
-    ASSERT_EQ(options.size(), option_lines.size() + added_option_lines.size());
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 2 min 4 max 1024");
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/syzygy.h"
 #include "platform/platform.h"
 #include "search/search.h"
 #include "shell/shell.h"
@@ -58,8 +59,13 @@ constexpr int bench_count = int(sizeof bench_positions / sizeof bench_positions[
 
 int run_bench(int argc, char** argv) {
     int depth = BENCH_DEFAULT_DEPTH;
-    if (argc >= 2) {
-        depth = atoi(argv[1]);
+    const char* syzygy_path = nullptr;  // tables set as "SyzygyPath", to measure their cost
+    for (int arg = 1; arg < argc; arg++) {
+        if (strcmp(argv[arg], "--syzygy") == 0 && arg + 1 < argc) {
+            syzygy_path = argv[++arg];
+            continue;
+        }
+        depth = atoi(argv[arg]);
         if (depth < 1 || depth > 63) {
             fprintf(stderr, "bench: depth must be 1..63\n");
             return 2;
@@ -70,6 +76,10 @@ int run_bench(int argc, char** argv) {
     // Default options, but no book: the bench measures the search.
     option_set("OwnBook", "false");
     engine_init();
+    if (syzygy_path != nullptr) {
+        option_set("SyzygyPath", syzygy_path);
+        syzygy_set_path(syzygy_path);
+    }
 
     // The search writes its info lines to standard output; the bench keeps its own
     // lines on a copy of the real output and sends the search's to /dev/null.
@@ -113,6 +123,6 @@ int run_bench(int argc, char** argv) {
     return 0;
 }
 
-ToolRegistration reg("bench", "bench [<depth>]", run_bench);
+ToolRegistration reg("bench", "bench [<depth>] [--syzygy <folder>]", run_bench);
 
 }  // namespace

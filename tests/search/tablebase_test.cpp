@@ -1,0 +1,147 @@
+// Syzygy tablebases through the real engine: loading, the root moves the tables keep, the
+// reported tablebase scores and the fifty-move option, probes in the search (tbhits).
+// The tables are a small published subset in tests/data/syzygy.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board_test_util.h"
+#include "engine_process.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+const std::string TABLES = std::string(CORVANE_TEST_DATA) + "/syzygy";
+constexpr int TB_WIN_SCORE = 20000, TB_WIN_BOUND = 20000 - 256;
+
+struct Search {
+    Lines lines;
+    std::string best;
+    std::string score;  // "cp N" or "mate N" of the last PV line
+};
+
+Search search(const std::string& fen, const std::string& go, const std::vector<std::string>& options) {
+    EngineProcess e;
+    e.line("setoption name OwnBook value false");
+    for (const std::string& o : options) e.line("setoption name " + o);
+    e.line("position fen " + fen);
+    e.line(go);
+    Search s;
+    s.lines = e.read_until("bestmove", 30000);
+    if (!s.lines.empty()) {
+        std::istringstream in(s.lines.back());
+        std::string word;
+        in >> word >> s.best;
+    }
+    for (const std::string& l : s.lines) {
+        size_t at = l.find(" score ");
+        if (at == std::string::npos) continue;
+        std::istringstream in(l.substr(at));
+        std::string word, kind, value;
+        in >> word >> kind >> value;
+        s.score = kind + " " + value;
+    }
+    return s;
+}
+
+// Win/draw/loss of every root move, by the tool's probe of the same tables.
+std::map<std::string, int> move_results(const std::string& fen) {
+    RunResult r = run_binary(CORVANE_TOOL, {"tb", "--path", TABLES, fen}, "");
+    std::map<std::string, int> out;
+    for (const std::string& l : r.out) {
+        std::istringstream in(l);
+        std::string word, move, wdl;
+        int value = 0;
+        if (in >> word >> move >> wdl >> value && word == "move") out[move] = value;
+    }
+    return out;
+}
+
+int cp_of(const std::string& score) { return score.rfind("cp ", 0) == 0 ? std::stoi(score.substr(3)) : 0; }
+
+}  // namespace
+
+TEST(Tablebase, TablesAreFoundAndAnnouncedAfterTheOtherOptions) {
+    EngineProcess e;
+    e.line("uci");
+    Lines lines = e.read_until("uciok");
+    ASSERT_GE(lines.size(), 4u);
+    std::vector<std::string> options;
+    for (const std::string& l : lines)
+        if (starts_with(l, "option name ")) options.push_back(l);
+    ASSERT_EQ(options.size(), 53u);
+    EXPECT_TRUE(starts_with(options[48], "option name Contempt Factor "));
+    EXPECT_EQ(options[49], "option name SyzygyPath type string default <empty>");
+    EXPECT_EQ(options[50], "option name SyzygyProbeDepth type spin default 1 min 1 max 100");
+    EXPECT_EQ(options[51], "option name Syzygy50MoveRule type check default true");
+    EXPECT_EQ(options[52], "option name SyzygyProbeLimit type spin default 7 min 0 max 7");
+    e.line("setoption name SyzygyPath value " + TABLES);
+    e.line("isready");
+    lines = e.read_until("readyok");
+    EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: 6 tables found, up to 4 men")) << lines[0];
+}
+
+// The root keeps only the moves that keep the best result, even where a shallow search
+// would choose another, and the score is a tablebase score.
+TEST(Tablebase, RootMovesKeepTheResult) {
+    struct Case {
+        const char* fen;
+        int result;  // for the side to move
+    } cases[] = {
+        {"8/8/8/2k5/8/8/3PK3/8 w - - 0 1", 2},           // only Ke3 wins
+        {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", 2},          // Kd6 or Kf6
+        {"2R5/8/8/8/8/8/1r2k3/K7 b - - 0 1", 0},         // 12 of 19 moves lose
+        {"8/8/8/8/2k5/8/1r6/K1R5 b - - 0 1", 0},         // in check, 6 of 8 lose
+        {"7k/8/8/3r4/8/8/8/K2R4 w - - 0 1", 2},          // the capture wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        std::map<std::string, int> results = move_results(c.fen);
+        ASSERT_FALSE(results.empty());
+        Search s = search(c.fen, "go depth 1", {"SyzygyPath value " + TABLES});
+        ASSERT_EQ(results.count(s.best), 1u) << s.best;
+        EXPECT_EQ(results[s.best], c.result) << s.best;
+        if (c.result == 2) {
+            EXPECT_GT(cp_of(s.score), TB_WIN_BOUND) << s.score;
+            EXPECT_LE(cp_of(s.score), TB_WIN_SCORE) << s.score;
+        } else {
+            EXPECT_EQ(s.score, "cp 0");
+        }
+    }
+}
+
+// A win the fifty-move rule turns into a draw: a draw with the rule, a win without it.
+TEST(Tablebase, FiftyMoveOptionDecidesCursedWins) {
+    const std::string fen = "8/8/8/4k3/8/8/8/KR6 w - - 80 1";
+    Search with_rule = search(fen, "go depth 6", {"SyzygyPath value " + TABLES});
+    EXPECT_EQ(with_rule.score, "cp 0");
+    Search without = search(fen, "go depth 6", {"SyzygyPath value " + TABLES, "Syzygy50MoveRule value false"});
+    EXPECT_GT(cp_of(without.score), TB_WIN_BOUND) << without.score;
+}
+
+// Probes below the root: tbhits on the final lines grows with tables loaded, and with
+// none (the default) the lines carry no tbhits at all.
+TEST(Tablebase, SearchProbesAfterCapturesAndCountsHits) {
+    const std::string fen = "8/8/3k4/3p4/3R4/8/3K4/8 w - - 0 1";  // KRvKP: captures reach KRvK
+    Search with_tables = search(fen, "go depth 8", {"SyzygyPath value " + TABLES});
+    ASSERT_FALSE(with_tables.lines.empty());
+    long long hits = -1;
+    for (const std::string& l : with_tables.lines) {
+        size_t at = l.find(" tbhits ");
+        if (at != std::string::npos && starts_with(l, "info time ")) hits = std::stoll(l.substr(at + 8));
+    }
+    EXPECT_GT(hits, 0);
+    Search none = search(fen, "go depth 8", {});
+    for (const std::string& l : none.lines) {
+        EXPECT_EQ(l.find("tbhits"), std::string::npos) << l;
+    }
+    Search no_probes = search(fen, "go depth 8", {"SyzygyPath value " + TABLES, "SyzygyProbeLimit value 0"});
+    for (const std::string& l : no_probes.lines) {
+        if (starts_with(l, "info time ")) {
+            EXPECT_NE(l.find(" tbhits 0"), std::string::npos) << l;
+        }
+    }
+}

@@ -1,0 +1,55 @@
+// corvane_tool tb: what the engine reads from the Syzygy tables for a position, for
+// cross-checks against other probers.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "board/board.h"
+#include "eval/syzygy.h"
+#include "shell/shell.h"
+#include "tool.h"
+
+namespace {
+
+const char usage[] = "tb --path <folder>[:<folder>...] <fen>";
+
+int run_tb(int argc, char** argv) {
+    if (argc < 4 || std::strcmp(argv[1], "--path") != 0) {
+        std::fprintf(stderr, "usage: corvane_tool %s\n", usage);
+        return 2;
+    }
+    tool_engine_startup();
+    std::string fen = argv[3];
+    for (int arg = 4; arg < argc; arg++) fen += std::string(" ") + argv[arg];
+    auto board = std::make_unique<Board>();
+    board_from_fen(board.get(), fen.c_str());
+
+    syzygy_set_path(argv[2]);
+    MoveList legal;
+    generate_legal(&legal, board.get());
+    if (legal.count == 0) {
+        // No move to probe: mated or stalemated, as the tables would count it.
+        const bool mated = board_is_mated(board.get());
+        std::printf("wdl %d dtz 0\n", mated ? SYZYGY_LOSS : SYZYGY_DRAW);
+        return 0;
+    }
+    auto root = std::make_unique<SyzygyRoot>();
+    if (!syzygy_probe_root(board.get(), root.get())) {
+        std::printf("tb: not in the tables\n");
+        return 1;
+    }
+    for (int i = 0; i < root->count; i++) {
+        char text[8];
+        move_format(root->moves[i], text, sizeof text);
+        std::printf("move %s wdl %d dtz %d\n", text, root->move_wdl[i], root->move_dtz[i]);
+    }
+    // The search's own probe reads the WDL table; it answers at halfmove clock 0 only.
+    if (board->fifty == 0) std::printf("wdl_table %d\n", syzygy_probe_wdl(board.get()));
+    std::printf("wdl %d dtz %d\n", root->wdl, root->dtz);
+    return 0;
+}
+
+ToolRegistration registration("tb", usage, run_tb);
+
+}  // namespace
