@@ -20,5 +20,8 @@ run "$dir/corvane_tool" bench 7
 run "$dir/corvane_tool" bench 7 --syzygy "$root/tests/data/syzygy"
 run "$dir/corvane_tool" perft 5
 grep -qw 4865609 "$dir/last-output.txt" || { echo "checks: perft 5 gave no 4865609"; status=1; }
+# Fischer Random castling: inner and outer rooks named, king and rook crossing each other.
+run "$dir/corvane_tool" perft --chess960 4 "1r2k1r1/8/8/8/8/8/8/RR2K2R w KBkq - 0 1"
+grep -qw 537884 "$dir/last-output.txt" || { echo "checks: Chess960 perft 4 gave no 537884"; status=1; }
 [ "$status" -eq 0 ] && echo "checks: clean"
 exit "$status"

@@ -1,5 +1,5 @@
-// The option registry: the 49 options and those added after them, values kept as text,
-// read by name.
+// The option registry: the 49 original options, then those added after them; values kept as
+// text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -62,6 +62,7 @@ OptionEntry option_table[] = {
     {"SyzygyProbeDepth", true, "1", "spin", "min 1 max 100", nullptr},
     {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
     {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     // Beyond the 49: GUI conveniences.
     {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},

@@ -180,6 +180,11 @@ struct Board {
     uint64_t key;
     uint64_t pawn_key;
     uint64_t material_key;
+    // Castling layout. In Fischer Random (chess960 set) a castling move is coded as the
+    // king taking its own rook; otherwise as the king's two-square step.
+    uint8_t chess960;
+    uint8_t castle_rook[4];    // by right (1, 2, 4, 8 in turn): its rook's frame square (0: none)
+    uint8_t castle_mask[256];  // by frame square: the rights kept by a move from or to it
     uint64_t key_history[KEY_HISTORY_SIZE];
 };
 
@@ -200,8 +205,12 @@ void board_tables_init();
 void piece_tables_init();
 void piece_value_init();
 // Sets the whole board from FEN text; malformed text or an impossible position is fatal.
-void board_from_fen(Board* board, const char* fen);
-// Completes a board whose squares, turn, castle_rights, ep_square and fifty are set.
+// With chess960 the castling field is read as Shredder-FEN (rook files, "HAha") or X-FEN
+// ("KQkq" for the outermost rook, a file letter for an inner one), and castling moves are
+// coded and written as the king taking its own rook.
+void board_from_fen(Board* board, const char* fen, bool chess960 = false);
+// Completes a board whose squares, turn, castle_rights, ep_square and fifty are set
+// (and chess960 with castle_rook, when set; otherwise the standard corners are used).
 void board_init_list(Board* board);
 // For long games: when history_count exceeds BOARD_HISTORY_KEEP, drops the keys that no
 // repetition look-up can reach (older than `fifty` plies), clamping `fifty` to BOARD_FIFTY_MAX.
@@ -378,8 +387,11 @@ struct NullUndo {
     uint64_t key;
 };
 
-extern int castle_mask_by_square[256];
-void castle_masks_init();
+// The king's and the rook's squares before and after a castling move on this board.
+struct CastleSquares {
+    int king_from, king_to, rook_from, rook_to;
+};
+CastleSquares castle_squares(const Board* board, Move move);
 void make_move(Board* board, Move move, MoveUndo* undo);
 void unmake_move(Board* board, Move move, const MoveUndo* undo);
 void make_null_move(Board* board, NullUndo* undo);

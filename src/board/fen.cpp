@@ -28,9 +28,65 @@ int attacker_count(const Board* board, int square, int colour) {
     return count;
 }
 
+// The castling field of a Fischer Random FEN, from `pos` to the blank after it. Each letter
+// names a rook: a file letter that rook, K/Q (k/q) the outermost rook on that side of the
+// king. A right stands only when the king is on its first rank with that rook of its own
+// colour beside it; the first letter for a side wins. Returns the position after the field.
+int read_castling_960(Board* board, const char* fen, int pos) {
+    for (; fen[pos] != ' '; pos++) {
+        const char c = fen[pos];
+        const int colour = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
+        const char upper = colour == BLACK ? char(c - 32) : c;
+        if (upper != 'K' && upper != 'Q' && (upper < 'A' || upper > 'H')) bad_fen(pos);
+        const int rank = colour == WHITE ? 0 : 7;
+        const int king = KING_BIT | colour_bit(colour), rook = ROOK_BIT | colour_bit(colour);
+        int king_file = -1;
+        for (int f = 0; f < 8; f++)
+            if (board->squares[square_make(f, rank)] == king) king_file = f;
+        if (king_file < 0) continue;
+        int rook_file = -1;
+        if (upper == 'K' || upper == 'Q') {
+            const int step = upper == 'K' ? -1 : 1;
+            for (int f = upper == 'K' ? 7 : 0; f != king_file; f += step)
+                if (board->squares[square_make(f, rank)] == rook) {
+                    rook_file = f;
+                    break;
+                }
+        } else if (board->squares[square_make(upper - 'A', rank)] == rook) {
+            rook_file = upper - 'A';
+        }
+        if (rook_file < 0 || rook_file == king_file) continue;
+        const bool long_side = rook_file < king_file;
+        const int right = long_side ? castle_long_right[colour] : castle_short_right[colour];
+        if (board->castle_rights & right) continue;
+        board->castle_rights |= right;
+        board->castle_rook[2 * colour + long_side] = uint8_t(square_make(rook_file, rank));
+    }
+    return pos;
+}
+
+// The rights each square keeps: a move from or to the king's square or a castling rook's
+// square gives up the rights tied to it.
+void castle_layout_init(Board* board) {
+    if (!board->chess960) {
+        board->castle_rook[0] = SQ_H1, board->castle_rook[1] = SQ_A1;
+        board->castle_rook[2] = SQ_H8, board->castle_rook[3] = SQ_A8;
+    }
+    for (int sq = 0; sq < 256; sq++) board->castle_mask[sq] = CASTLE_ALL;
+    for (int colour = 0; colour < 2; colour++) {
+        const int both = castle_short_right[colour] | castle_long_right[colour];
+        int king = colour == WHITE ? SQ_E1 : SQ_E8;
+        if (board->chess960 && (board->castle_rights & both)) king = board->pieces[colour][0];
+        board->castle_mask[king] &= uint8_t(~both);
+        for (int slot = 2 * colour; slot < 2 * colour + 2; slot++)
+            if (board->castle_rook[slot] != 0)
+                board->castle_mask[board->castle_rook[slot]] &= uint8_t(~(1 << slot));
+    }
+}
+
 }  // namespace
 
-void board_from_fen(Board* board, const char* fen) {
+void board_from_fen(Board* board, const char* fen, bool chess960) {
     for (int sq = 0; sq < 256; sq++) board->squares[sq] = EDGE;
     for (int i = 0; i < 64; i++) board->squares[square_from_index[i]] = EMPTY;
     board->turn = 1;
@@ -68,8 +124,12 @@ void board_from_fen(Board* board, const char* fen) {
     if (fen[pos] != ' ') bad_fen(pos);
     pos++;
 
+    board->chess960 = chess960 ? 1 : 0;
+    for (int i = 0; i < 4; i++) board->castle_rook[i] = 0;
     if (fen[pos] == '-') {
         pos++;
+    } else if (chess960) {
+        pos = read_castling_960(board, fen, pos);
     } else {
         struct Right {
             char letter;
@@ -194,6 +254,7 @@ void board_init_list(Board* board) {
     }
 
     board->capture_square = 0;
+    castle_layout_init(board);
 
     int opening = 0, endgame = 0;
     uint64_t key_pawns = 0;

@@ -48,7 +48,7 @@ void generate_legal(MoveList* list, const Board* b) {
         Move m = list->moves[i];
         int from = move_from_square(m);
         bool legal;
-        if (move_kind(m) == MOVE_EN_PASSANT) {
+        if (m & MOVE_CASTLE) {  // castling or en passant
             legal = move_legal_test(b, m);
         } else if (from == king) {
             legal = !square_attacked(b, move_to_square(m), them);

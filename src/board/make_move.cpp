@@ -1,16 +1,27 @@
 // Playing and taking back moves with every derived field kept exact.
 #include "board/board.h"
 
-int castle_mask_by_square[256];
-
-void castle_masks_init() {
-    for (int sq = 0; sq < 256; sq++) castle_mask_by_square[sq] = CASTLE_ALL;
-    castle_mask_by_square[SQ_E1] = CASTLE_KEEP_NOT_WHITE;
-    castle_mask_by_square[SQ_H1] = CASTLE_ALL & ~CASTLE_WHITE_SHORT;
-    castle_mask_by_square[SQ_A1] = CASTLE_ALL & ~CASTLE_WHITE_LONG;
-    castle_mask_by_square[SQ_E8] = CASTLE_KEEP_NOT_BLACK;
-    castle_mask_by_square[SQ_H8] = CASTLE_ALL & ~CASTLE_BLACK_SHORT;
-    castle_mask_by_square[SQ_A8] = CASTLE_ALL & ~CASTLE_BLACK_LONG;
+CastleSquares castle_squares(const Board* b, Move move) {
+    CastleSquares c;
+    c.king_from = move_from_square(move);
+    const int to = move_to_square(move);
+    if (b->chess960) {
+        // King and rook end where they would in standard chess, on the king's first rank.
+        const int rank_shift = (c.king_from & 0xF0) - (SQ_A1 & 0xF0);
+        const bool king_side = to > c.king_from;
+        c.rook_from = to;
+        c.king_to = (king_side ? SQ_G1 : SQ_C1) + rank_shift;
+        c.rook_to = (king_side ? SQ_F1 : SQ_D1) + rank_shift;
+        return c;
+    }
+    c.king_to = to;
+    switch (to) {
+        case SQ_G1: c.rook_from = SQ_H1, c.rook_to = SQ_F1; break;
+        case SQ_C1: c.rook_from = SQ_A1, c.rook_to = SQ_D1; break;
+        case SQ_G8: c.rook_from = SQ_H8, c.rook_to = SQ_F8; break;
+        default: c.rook_from = SQ_A8, c.rook_to = SQ_D8; break;
+    }
+    return c;
 }
 
 namespace {
@@ -56,13 +67,23 @@ inline void slide_man(Board* b, int* list, int from, int to, int man) {
 
 inline const PstValue& pst(int kind, int sq) { return piece_square_table.value[kind][index_from_square[sq]]; }
 
-inline void castle_rook_squares(int king_to, int& rook_from, int& rook_to) {
-    switch (king_to) {
-        case SQ_G1: rook_from = SQ_H1, rook_to = SQ_F1; break;
-        case SQ_C1: rook_from = SQ_A1, rook_to = SQ_D1; break;
-        case SQ_G8: rook_from = SQ_H8, rook_to = SQ_F8; break;
-        default: rook_from = SQ_A8, rook_to = SQ_D8; break;
-    }
+// King and rook change places together: either may land where the other stood, so both
+// leave the board before either is set down again. The list slots stay.
+inline void castle_men(Board* b, int us, int king_from, int king_to, int rook_from, int rook_to) {
+    const int king = KING_BIT | colour_bit(us), rook = ROOK_BIT | colour_bit(us);
+    const int king_slot = b->list_index[king_from], rook_slot = b->list_index[rook_from];
+    b->squares[king_from] = b->squares[rook_from] = EMPTY;
+    b->list_index[king_from] = b->list_index[rook_from] = -1;
+    b->squares[king_to] = king;
+    b->squares[rook_to] = rook;
+    b->list_index[king_to] = king_slot;
+    b->list_index[rook_to] = rook_slot;
+    b->pieces[us][king_slot] = king_to;
+    b->pieces[us][rook_slot] = rook_to;
+    const uint64_t before = square_bit(king_from) | square_bit(rook_from);
+    const uint64_t after = square_bit(king_to) | square_bit(rook_to);
+    b->occupied = (b->occupied & ~before) | after;
+    b->men[us] = (b->men[us] & ~before) | after;
 }
 
 }  // namespace
@@ -91,7 +112,7 @@ void make_move(Board* b, Move move, MoveUndo* u) {
     uint64_t material_key = b->material_key;
     int opening = b->pst_opening, endgame = b->pst_endgame;
 
-    int rights = b->castle_rights & castle_mask_by_square[from] & castle_mask_by_square[to];
+    int rights = b->castle_rights & b->castle_mask[from] & b->castle_mask[to];
     key ^= castle_key_by_rights[rights ^ b->castle_rights];
     b->castle_rights = rights;
 
@@ -114,6 +135,22 @@ void make_move(Board* b, Move move, MoveUndo* u) {
     b->capture_square = 0;
 
     int kind = move_kind(move);
+    if (kind == MOVE_CASTLE) {
+        // The Fischer Random code names the rook's square as the destination: no capture.
+        const CastleSquares c = castle_squares(b, move);
+        castle_men(b, us, c.king_from, c.king_to, c.rook_from, c.rook_to);
+        const int kk = piece_kind12[man], rk = piece_kind12[ROOK_BIT | colour_bit(us)];
+        opening += pst(kk, c.king_to).opening - pst(kk, c.king_from).opening +
+                   pst(rk, c.rook_to).opening - pst(rk, c.rook_from).opening;
+        endgame += pst(kk, c.king_to).endgame - pst(kk, c.king_from).endgame +
+                   pst(rk, c.rook_to).endgame - pst(rk, c.rook_from).endgame;
+        key ^= piece_key(kk, index_from_square[c.king_from]) ^ piece_key(kk, index_from_square[c.king_to]) ^
+               piece_key(rk, index_from_square[c.rook_from]) ^ piece_key(rk, index_from_square[c.rook_to]);
+        b->key = key;
+        b->pst_opening = opening;
+        b->pst_endgame = endgame;
+        return;
+    }
     int victim_sq = kind == MOVE_EN_PASSANT ? to ^ 16 : to;
     int victim = b->squares[victim_sq];
     if (victim) {
@@ -190,16 +227,6 @@ void make_move(Board* b, Move move, MoveUndo* u) {
         }
         opening += pst(mk, to).opening - pst(mk, from).opening;
         endgame += pst(mk, to).endgame - pst(mk, from).endgame;
-        if (kind == MOVE_CASTLE) {
-            int rook_from, rook_to;
-            castle_rook_squares(to, rook_from, rook_to);
-            int rook = ROOK_BIT | colour_bit(us);
-            int rk = piece_kind12[rook];
-            slide_man(b, b->pieces[us], rook_from, rook_to, rook);
-            opening += pst(rk, rook_to).opening - pst(rk, rook_from).opening;
-            endgame += pst(rk, rook_to).endgame - pst(rk, rook_from).endgame;
-            key ^= piece_key(rk, index_from_square[rook_from]) ^ piece_key(rk, index_from_square[rook_to]);
-        }
     }
 
     b->key = key;
@@ -217,11 +244,9 @@ void unmake_move(Board* b, Move move, const MoveUndo* u) {
     int kind = move_kind(move);
 
     if (kind == MOVE_CASTLE) {
-        int rook_from, rook_to;
-        castle_rook_squares(to, rook_from, rook_to);
-        slide_man(b, b->pieces[us], rook_to, rook_from, ROOK_BIT | colour_bit(us));
-    }
-    if (kind == MOVE_PROMOTION) {
+        const CastleSquares c = castle_squares(b, move);
+        castle_men(b, us, c.king_to, c.king_from, c.rook_to, c.rook_from);
+    } else if (kind == MOVE_PROMOTION) {
         b->squares[to] = EMPTY;
         b->occupied = (b->occupied & ~square_bit(to)) | square_bit(from);
         b->men[us] = (b->men[us] & ~square_bit(to)) | square_bit(from);

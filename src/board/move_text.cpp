@@ -56,7 +56,12 @@ Move move_parse(const Board* board, const char* text) {
     int man = board->squares[from];
     if ((man & PAWN_BITS) && to == board->ep_square)
         code |= MOVE_EN_PASSANT;
-    else if ((man & KING_BIT) && (to - from == 2 || to - from == -2))
+    else if (board->chess960) {
+        // Fischer Random castling is written as the king taking its own rook.
+        if ((man & KING_BIT) && board->squares[to] == (ROOK_BIT | (man & (WHITE_BIT | BLACK_BIT))))
+            code |= MOVE_CASTLE;
+    } else if ((man & KING_BIT) && (to - from == 2 || to - from == -2)) {
         code |= MOVE_CASTLE;
+    }
     return Move(code);
 }

@@ -1,4 +1,6 @@
 // Move generators: one routine per slice of the move set.
+#include <algorithm>
+
 #include "board/board.h"
 
 namespace {
@@ -204,9 +206,49 @@ void generate_quiet(MoveList* list, const Board* b) {
 }
 
 namespace {
+// Fischer Random castling: the squares both men cross, their destinations included, hold
+// no one else; the king starts, passes and lands on no attacked square; and no rook or
+// queen on the rank waits behind the castling rook for the king to arrive.
+template <typename Sink>
+void for_each_castling_960(const Board* b, Sink sink) {
+    const int* sq = b->squares;
+    const int us = b->turn, them = us ^ 1;
+    for (int slot = 2 * us; slot < 2 * us + 2; slot++) {
+        if (!(b->castle_rights & (1 << slot))) continue;
+        const Move move = move_make(b->pieces[us][0], b->castle_rook[slot], MOVE_CASTLE);
+        const CastleSquares c = castle_squares(b, move);
+        const int king = c.king_from, king_to = c.king_to, rook = c.rook_from, rook_to = c.rook_to;
+        const int low = std::min(std::min(king, king_to), std::min(rook, rook_to));
+        const int high = std::max(std::max(king, king_to), std::max(rook, rook_to));
+        bool free = true;
+        for (int s = low; s <= high && free; s++) free = sq[s] == EMPTY || s == king || s == rook;
+        if (!free) continue;
+        const int step = king_to > king ? 1 : -1;
+        bool safe = true;
+        for (int s = king;; s += step) {
+            if (square_attacked(b, s, them)) safe = false;
+            if (s == king_to || !safe) break;
+        }
+        if (!safe) continue;
+        for (int dir = -1; dir <= 1 && safe; dir += 2) {
+            for (int s = king_to + dir;; s += dir) {
+                const int man = s == rook_to ? ROOK_BIT : (s == king || s == rook) ? EMPTY : sq[s];
+                if (man == EMPTY) continue;
+                if (man != EDGE && (man & colour_bit(them)) && (man & ROOK_BIT)) safe = false;
+                break;
+            }
+        }
+        if (safe) sink(move);
+    }
+}
+
 // The castling moves allowed by rights, free squares and an unattacked passing square.
 template <typename Sink>
 void for_each_castling(const Board* b, Sink sink) {
+    if (b->chess960) {
+        for_each_castling_960(b, sink);
+        return;
+    }
     const int* sq = b->squares;
     int rights = b->castle_rights;
     if (b->turn == WHITE) {
@@ -427,7 +469,12 @@ int generate_evasions(MoveList* list, const Board* b, const CheckInfo* info, boo
 
 bool move_legal_test(const Board* b, Move move) {
     int from = move_from_square(move), to = move_to_square(move);
-    if (move_kind(move) == MOVE_EN_PASSANT) return !ep_exposes_king(b, from, to);
+    // One bit tells both special kinds from normal moves and promotions.
+    if (move & MOVE_CASTLE) {
+        if (move_kind(move) == MOVE_EN_PASSANT) return !ep_exposes_king(b, from, to);
+        // Fischer Random castling was tested in full when generated.
+        return b->chess960 || !square_attacked(b, to, b->turn ^ 1);
+    }
     const int* sq = b->squares;
     int us = b->turn;
     if (sq[from] & KING_BIT) return !square_attacked(b, to, us ^ 1);

@@ -18,8 +18,9 @@ constexpr int VALUE_BAD_CAPTURE = -28000;
 // Captures, promotions and en passant: everything that is not a quiet move.
 inline bool move_is_tactical(Move move, const Board* board) {
     int kind = move_kind(Move(move));
+    // A Fischer Random castling names its own rook's square: not a capture.
     return kind == MOVE_PROMOTION || kind == MOVE_EN_PASSANT ||
-           board->squares[move_to_square(Move(move))] != EMPTY;
+           (kind != MOVE_CASTLE && board->squares[move_to_square(Move(move))] != EMPTY);
 }
 
 // One more try of a slot; tries and hits are halved together when the tries reach 16384.

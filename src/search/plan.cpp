@@ -70,8 +70,8 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
 
     int from = move_from_square(m), to = move_to_square(m);
     int mover = board->squares[from];
-    int target = board->squares[to];
     int kind = move_kind(m);
+    int target = board->squares[to];
     int side = board->turn;
     bool pawn_push_far = (mover & PAWN_BITS) && relative_rank(side, to) >= 6;
 
@@ -95,7 +95,9 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
 
     if (settings.futility_pruning && depth <= settings.futility_depth && !pv_node && !node->in_check &&
         nd < depth) {
-        bool tactical = target != EMPTY || kind == MOVE_PROMOTION || kind == MOVE_EN_PASSANT || pawn_push_far;
+        // Fischer Random castling moves the king onto its own rook: it takes nothing.
+        bool tactical = (target != EMPTY && kind != MOVE_CASTLE) || kind == MOVE_PROMOTION ||
+                        kind == MOVE_EN_PASSANT || pawn_push_far;
         if (!tactical) {
             if (node->eval_cache == MATE_VALUE) {
                 int margin = depth == 2   ? FUTILITY_MARGIN_DEPTH_2
@@ -133,7 +135,8 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
 
     // 5. Rebel reductions: quiet moves far below alpha lose one more ply.
     if (settings.rebel_reductions && !node->in_check && !reduced && depth > 2 && nd < depth && !pv_node) {
-        bool quiet = target == EMPTY && kind != MOVE_PROMOTION && kind != MOVE_EN_PASSANT;
+        bool quiet =
+            (target == EMPTY || kind == MOVE_CASTLE) && kind != MOVE_PROMOTION && kind != MOVE_EN_PASSANT;
         if (quiet && !pawn_push_far) {
             int margin = depth >= 9 ? REBEL_MARGIN_DEEP : REBEL_MARGINS[depth];
             int v = node->eval_cache != MATE_VALUE ? node->eval_cache

@@ -23,9 +23,9 @@ void parse_position_args(const char* line) {
         if (n >= sizeof fen_text) n = sizeof fen_text - 1;
         memcpy(fen_text, fen, n);
         fen_text[n] = '\0';
-        board_from_fen(&game_board, fen_text);
+        board_from_fen(&game_board, fen_text, option_bool("UCI_Chess960"));
     } else {
-        board_from_fen(&game_board, STARTPOS_FEN);
+        board_from_fen(&game_board, STARTPOS_FEN, option_bool("UCI_Chess960"));
     }
     if (moves == nullptr) return;
     const char* p = moves + 6;

@@ -17,7 +17,6 @@ void shell_tables_init() {
     piece_value_init();
     distance_table_init();
     attack_tables_init();
-    castle_masks_init();
     castle_keys_init();
     tt_init();
     book_init();

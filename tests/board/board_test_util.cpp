@@ -16,19 +16,18 @@ void board_test_tables() {
     piece_value_init();
     distance_table_init();
     attack_tables_init();
-    castle_masks_init();
     castle_keys_init();
     done = true;
 }
 
-Board board_at(const std::string& fen) {
+Board board_at(const std::string& fen, bool chess960) {
     board_test_tables();
     static Board b;
     // A rejected FEN fails the test instead of ending the test process.
     bool throws = shell_exit_throws;
     shell_exit_throws = true;
     try {
-        board_from_fen(&b, fen.c_str());
+        board_from_fen(&b, fen.c_str(), chess960);
     } catch (const EngineExit&) {
         ADD_FAILURE() << "FEN rejected: " << fen;
         board_from_fen(&b, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
@@ -49,9 +48,9 @@ std::set<int> move_set(const MoveList& list) {
     return s;
 }
 
-std::vector<PerftCase> perft_cases() {
+std::vector<PerftCase> perft_cases(const std::string& file) {
     std::vector<PerftCase> cases;
-    std::ifstream in(std::string(CORVANE_TEST_DATA) + "/perft.epd");
+    std::ifstream in(std::string(CORVANE_TEST_DATA) + "/" + file);
     std::string line;
     while (std::getline(in, line)) {
         size_t semi = line.find(" ;");
@@ -76,8 +75,8 @@ bool mover_left_king_attacked(const Board& b) {
     return square_attacked(&b, b.pieces[mover][0], b.turn);
 }
 
-std::set<std::string> legal_after(const std::string& fen, const std::string& moves) {
-    Board b = board_at(fen);
+std::set<std::string> legal_after(const std::string& fen, const std::string& moves, bool chess960) {
+    Board b = board_at(fen, chess960);
     MoveList list;
     generate_legal(&list, &b);
     std::istringstream words(moves);

@@ -166,6 +166,21 @@ TEST(MakeUnmake, PerftTreesStayExact) {
     }
 }
 
+TEST(MakeUnmake, Chess960TreesStayExact) {
+    board_test_tables();
+    PatternedPst pst;
+    for (const PerftCase& c : perft_cases("chess960.epd")) {
+        static Board b;
+        b = board_at(c.fen, true);
+        int depth = 1;
+        while (depth < (int)c.counts.size() && c.counts[depth] <= 30000) depth++;
+        Walker w;
+        w.walk(&b, depth);
+        EXPECT_EQ(w.failure, "") << c.fen;
+        EXPECT_GT(w.checked, 0u);
+    }
+}
+
 TEST(MakeUnmake, SpecialMovesUpdateTheirFields) {
     board_test_tables();
     PatternedPst pst;

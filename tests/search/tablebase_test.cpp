@@ -72,7 +72,7 @@ TEST(Tablebase, TablesAreFoundAndAnnouncedAfterTheOtherOptions) {
     std::vector<std::string> options;
     for (const std::string& l : lines)
         if (starts_with(l, "option name ")) options.push_back(l);
-    ASSERT_GE(options.size(), 53u);  // options added later follow these
+    ASSERT_GE(options.size(), 53u);  // other options may follow
     EXPECT_TRUE(starts_with(options[48], "option name Contempt Factor "));
     EXPECT_EQ(options[49], "option name SyzygyPath type string default <empty>");
     EXPECT_EQ(options[50], "option name SyzygyProbeDepth type spin default 1 min 1 max 100");

@@ -22,10 +22,11 @@ struct Session {
     Lines search;     // everything up to and including bestmove
 };
 
-Session search_after(const std::string& position) {
+Session search_after(const std::string& position, bool chess960 = false) {
     EngineProcess e;
     e.line("setoption name OwnBook value false");
     e.line("setoption name MultiPV value 10");
+    if (chess960) e.line("setoption name UCI_Chess960 value true");
     e.line(position);
     e.line("isready");
     Session s;
@@ -100,4 +101,44 @@ TEST(PositionProtocol, MoveListsReachTheMeantPosition) {
         if (*c.complaint) complaints.push_back(c.complaint);
         EXPECT_EQ(info_strings(s.before_go), complaints) << c.line;
     }
+}
+
+TEST(PositionProtocol, Chess960CastlingInAndOut) {
+    struct Case {
+        const char* line;
+        const char* fen;  // the position the line must leave, or the one searched
+        const char* complaint;
+    } cases[] = {
+        // Shredder-FEN and X-FEN; the king onto its rook castles, the rook lands beside the king
+        {"position fen 3k4/8/8/8/8/8/8/1R2K3 w B - 0 1 moves e1b1", "3k4/8/8/8/8/8/8/2KR4 b - - 1 1", ""},
+        {"position fen 3k4/8/8/8/8/8/8/1R2K3 w Q - 0 1 moves e1b1", "3k4/8/8/8/8/8/8/2KR4 b - - 1 1", ""},
+        // king or rook already on its destination
+        {"position fen 3k4/8/8/8/8/8/8/R1K5 w A - 0 1 moves c1a1", "3k4/8/8/8/8/8/8/2KR4 b - - 1 1", ""},
+        {"position fen 6k1/8/8/8/8/8/8/4KR2 w F - 0 1 moves e1f1", "6k1/8/8/8/8/8/8/5RK1 b - - 1 1", ""},
+        {"position fen 1r1k4/8/8/8/8/8/8/4K3 b b - 0 1 moves d8b8", "2kr4/8/8/8/8/8/8/4K3 w - - 1 2", ""},
+        // the engine's own lines castle as the king taking its rook
+        {"position fen 3k4/8/8/8/8/8/6PP/5K1R w H - 0 1", "3k4/8/8/8/8/8/6PP/5K1R w H - 0 1", ""},
+    };
+    for (const Case& c : cases) {
+        std::set<std::string> expected = legal_after(c.fen, "", true);
+        ASSERT_LE(expected.size(), 10u) << c.fen;
+        Session s = search_after(c.line, true);
+        EXPECT_EQ(root_moves(s.search), expected) << c.line;
+        Lines complaints;
+        if (*c.complaint) complaints.push_back(c.complaint);
+        EXPECT_EQ(info_strings(s.before_go), complaints) << c.line;
+    }
+    EXPECT_EQ(legal_after("3k4/8/8/8/8/8/6PP/5K1R w H - 0 1", "", true).count("f1h1"), 1u);
+
+    // The start position in Fischer Random mode castles as e1h1; a two-square king step is
+    // never castling there, and king-takes-rook is not castling in standard chess.
+    std::string opening = "position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 ";
+    Session s = search_after(opening + "e1h1", true);
+    EXPECT_EQ(info_strings(s.before_go), Lines{});
+    s = search_after(opening + "e1g1", true);
+    EXPECT_EQ(info_strings(s.before_go), Lines{"info string illegal move e1g1"});
+    s = search_after(opening + "e1h1");
+    EXPECT_EQ(info_strings(s.before_go), Lines{"info string illegal move e1h1"});
+    s = search_after("position fen 6k1/8/8/8/8/8/8/4KR2 w F - 0 1 moves e1g1", true);
+    EXPECT_EQ(info_strings(s.before_go), Lines{"info string illegal move e1g1"});
 }

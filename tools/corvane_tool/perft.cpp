@@ -26,8 +26,19 @@ uint64_t perft(Board* board, int depth) {
 }
 
 int run(int argc, char** argv, bool divide) {
+    // --chess960, anywhere on the line, reads Fischer Random castling fields and writes
+    // castling as the king taking its rook.
+    bool chess960 = false;
+    int kept = 0;
+    for (int i = 0; i < argc; i++) {
+        if (i > 0 && std::string(argv[i]) == "--chess960")
+            chess960 = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     if (argc < 2) {
-        fprintf(stderr, "usage: corvane_tool %s <depth> [<fen>]\n", argv[0]);
+        fprintf(stderr, "usage: corvane_tool %s [--chess960] <depth> [<fen>]\n", argv[0]);
         return 2;
     }
     int depth = atoi(argv[1]);
@@ -39,7 +50,7 @@ int run(int argc, char** argv, bool divide) {
     if (fen.empty()) fen = STARTPOS_FEN;
     tool_engine_startup();
     static Board board;
-    board_from_fen(&board, fen.c_str());
+    board_from_fen(&board, fen.c_str(), chess960);
     uint64_t nodes = 0;
     if (divide && depth >= 1) {
         MoveList list;
@@ -64,7 +75,7 @@ int run(int argc, char** argv, bool divide) {
 int run_perft(int argc, char** argv) { return run(argc, argv, false); }
 int run_divide(int argc, char** argv) { return run(argc, argv, true); }
 
-ToolRegistration perft_reg("perft", "perft <depth> [<fen>]", run_perft);
-ToolRegistration divide_reg("divide", "divide <depth> [<fen>]", run_divide);
+ToolRegistration perft_reg("perft", "perft [--chess960] <depth> [<fen>]", run_perft);
+ToolRegistration divide_reg("divide", "divide [--chess960] <depth> [<fen>]", run_divide);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// FEN reader: any text either gives a consistent board or ends through fatal_error.
+// FEN reader: any text either gives a consistent board or ends through fatal_error, in
+// standard and in Fischer Random reading.
 // Each legal move is made and unmade; the board must come back exactly.
 #include <cstring>
 #include <string>
@@ -17,14 +18,13 @@ static bool same_position(const Board& a, const Board& b) {
            a.history_count == b.history_count;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_engine_setup();
-    std::string text(reinterpret_cast<const char*>(data), size);
+// Each text is read twice: as standard FEN and with Fischer Random castling fields.
+static void check_text(const std::string& text, bool chess960) {
     static Board board;
     try {
-        board_from_fen(&board, text.c_str());
+        board_from_fen(&board, text.c_str(), chess960);
     } catch (const EngineExit&) {
-        return 0;  // rejected text: the engine would end here
+        return;  // rejected text: the engine would end here
     }
     fuzz_check_board(&board);
     MoveList list;
@@ -38,5 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unmake_move(&child, list.moves[i], &undo);
         if (!same_position(child, board)) fuzz_finding("make/unmake did not restore the board");
     }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_engine_setup();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    check_text(text, false);
+    check_text(text, true);
     return 0;
 }

@@ -1,14 +1,17 @@
-// Plays one game between two started UCI engines and referees it with chess.js.
+// Plays one game between two started UCI engines and referees it with chess.js, or with
+// chessops for Fischer Random openings.
 import { Chess } from 'chess.js';
+import { Chess960Referee } from './chess960.js';
 import { performance } from 'node:perf_hooks';
 import { EngineGone } from './engine.js';
 
 const UCI_MOVE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
 
-// An opening is { fen: string|null, moves: [san...] }. Returns the replayed
-// position and the moves in UCI notation, or throws on a bad opening.
+// An opening is { fen: string|null, moves: [san...], chess960: bool }. Returns the
+// replayed position and the moves in UCI notation, or throws on a bad opening.
 export function replay_opening(opening) {
-  const chess = opening.fen ? new Chess(opening.fen) : new Chess();
+  const chess = opening.chess960 ? new Chess960Referee(opening.fen)
+    : opening.fen ? new Chess(opening.fen) : new Chess();
   const uci = [];
   for (const san of opening.moves) {
     let m;

@@ -3,7 +3,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Chess } from 'chess.js';
+import { chess960_fen } from './chess960.js';
 import { UciEngine, EngineGone, split_command } from './engine.js';
 import { play_game, parse_opening_line, replay_opening } from './game.js';
 import { format_pgn, elo_estimate, format_elo } from './report.js';
@@ -22,6 +22,9 @@ settings:
   -tc nodes=N          fixed work instead: every move is "go nodes N", no clock; an engine
                        that sends no bestmove within -stallmargin is stalled
   -openings FILE       FENs or SAN move lines (default openings.txt beside this program)
+  -variant chess960    Fischer Random: both engines get UCI_Chess960, chessops referees, and
+                       without -openings each pair of games starts from a Chess960 start
+                       position drawn by -seed N (default 1); an openings file then holds FENs
   -pgnout FILE         write the games there
   -concurrency N       games played at once (default 1)
   -timemargin MS       time an engine may overstep its clock before it loses (default 0)
@@ -59,6 +62,9 @@ function parse_args(argv) {
     require_clean: [],
     event: 'Corvane match',
     ponder: false,
+    chess960: false,
+    openings_given: false,
+    seed: 1,
   };
   const num = (v, what, min = 0) => {
     const n = Number(v);
@@ -111,7 +117,14 @@ function parse_args(argv) {
         cfg.tc_text = t;
         break;
       }
-      case '-openings': cfg.openings = val(); break;
+      case '-openings': cfg.openings = val(); cfg.openings_given = true; break;
+      case '-variant': {
+        const v = val();
+        if (v !== 'chess960' && v !== 'standard') die(`unknown variant: ${v} (want standard or chess960)`);
+        cfg.chess960 = v === 'chess960';
+        break;
+      }
+      case '-seed': cfg.seed = num(val(), a); break;
       case '-pgnout': cfg.pgnout = val(); break;
       case '-concurrency': cfg.concurrency = num(val(), a, 1); break;
       case '-timemargin': cfg.time_margin_ms = num(val(), a); break;
@@ -128,10 +141,30 @@ function parse_args(argv) {
   }
   if (cfg.engines.length !== 2) die(`need exactly two -engine settings\n${USAGE}`);
   if (cfg.ponder) cfg.engines.forEach((s) => { s.ponder = true; });
+  if (cfg.chess960) {
+    cfg.engines.forEach((s) => {
+      if (!s.options.some(([n]) => n === 'UCI_Chess960')) s.options.push(['UCI_Chess960', 'true']);
+    });
+  }
   return cfg;
 }
 
-function load_openings(file) {
+// Chess960 start positions, a different one for each pair of games while they last.
+function chess960_openings(games, seed) {
+  const numbers = [...Array(960).keys()];
+  let s = seed >>> 0;
+  for (let i = numbers.length - 1; i > 0; i--) {  // a seeded shuffle, the same everywhere
+    s = (Math.imul(s, 1103515245) + 12345) >>> 0;
+    const j = Math.floor((s / 4294967296) * (i + 1));
+    [numbers[i], numbers[j]] = [numbers[j], numbers[i]];
+  }
+  return numbers.slice(0, Math.max(1, Math.ceil(games / 2))).map((n) => {
+    const fen = chess960_fen(n);
+    return { text: `Chess960 #${n}`, fen, moves: [], chess960: true, san: [], first_turn: 'w', first_number: 1 };
+  });
+}
+
+function load_openings(file, chess960) {
   let text;
   try {
     text = fs.readFileSync(file, 'utf8');
@@ -142,9 +175,11 @@ function load_openings(file) {
   for (const line of text.split('\n')) {
     const o = parse_opening_line(line);
     if (!o) continue;
+    if (chess960 && !o.fen) die(`${file}: a Chess960 opening must be a FEN: ${o.text}`);
+    o.chess960 = chess960;
     try {
       o.san = replay_opening(o).chess.history();
-      o.first_turn = o.fen ? new Chess(o.fen).turn() : 'w';
+      o.first_turn = o.fen ? replay_opening({ ...o, moves: [] }).chess.turn() : 'w';
       o.first_number = o.fen ? Number(o.fen.trim().split(/\s+/)[5] ?? 1) || 1 : 1;
     } catch (e) {
       die(`${file}: ${e.message}`);
@@ -163,7 +198,8 @@ function today() {
 
 async function main() {
   const cfg = parse_args(process.argv.slice(2));
-  const openings = load_openings(cfg.openings);
+  const openings = cfg.chess960 && !cfg.openings_given ? chess960_openings(cfg.games, cfg.seed)
+    : load_openings(cfg.openings, cfg.chess960);
 
   const log_stream = cfg.log ? fs.createWriteStream(cfg.log) : null;
   const t_start = Date.now();
@@ -235,6 +271,12 @@ async function main() {
           };
         }
       }
+      if (cfg.chess960) {
+        // As a GUI does: an engine that does not announce UCI_Chess960 cannot play it.
+        for (const eng of engines) {
+          if (eng.alive && !eng.advertised.has('UCI_Chess960')) die(`${eng.setup.name} does not support UCI_Chess960`);
+        }
+      }
       if (!game) game = await play_game(engines[white], engines[black], opening, settings);
 
       // An engine that crashed or stalled is replaced for the next game.
@@ -278,6 +320,7 @@ async function main() {
       ['Black', names[black]],
       ['Result', game.result],
     ];
+    if (cfg.chess960) tags.push(['Variant', 'Chess960']);
     if (opening.fen) {
       tags.push(['SetUp', '1']);
       tags.push(['FEN', opening.fen]);

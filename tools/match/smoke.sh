@@ -1,16 +1,18 @@
 #!/bin/bash
 # Game smoke test: a few fast games of the engine against stockfish at its
-# weakest, some with the engine pondering. Fails on any illegal move, crash,
+# weakest, some with the engine pondering, two in Fischer Random (Chess960). Fails on any illegal move, crash,
 # stall or time loss by the engine, or a bad exit on quit; the score is not
 # judged. Installs what it needs on Debian when run as root.
 #   tools/match/smoke.sh [ENGINE]      (default: build/corvane_x64)
-# SMOKE_GAMES, SMOKE_PONDER_GAMES, SMOKE_TC and SMOKE_CONCURRENCY change the matches.
+# SMOKE_GAMES, SMOKE_PONDER_GAMES, SMOKE_CHESS960_GAMES, SMOKE_TC and SMOKE_CONCURRENCY
+# change the matches.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 engine=${1:-$root/build/corvane_x64}
 games=${SMOKE_GAMES:-4}
 ponder_games=${SMOKE_PONDER_GAMES:-2}
+chess960_games=${SMOKE_CHESS960_GAMES:-2}
 tc=${SMOKE_TC:-2+0.05}
 concurrency=${SMOKE_CONCURRENCY:-2}
 stockfish=/usr/games/stockfish
@@ -40,7 +42,7 @@ cd "$here"
 # Reinstall when the lock file is newer than what npm last installed.
 if [ ! -e node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error ||
-    fail "npm ci failed in tools/match: the npm registry must be reachable to fetch chess.js"
+    fail "npm ci failed in tools/match: the npm registry must be reachable to fetch chess.js and chessops"
 fi
 
 # The referee must itself catch each kind of fault, or a clean result means nothing.
@@ -48,7 +50,9 @@ node --test test/ >test.out 2>&1 || { cat test.out; fail "the match runner's own
 rm -f test.out
 
 out=$(mktemp -d)
-# Plain games, then games in which the engine ponders as under a GUI with pondering on.
+# Plain games, games in which the engine ponders as under a GUI with pondering on, and
+# Fischer Random games from a start position drawn for the day.
+variant=standard
 play() { # name, games, extra engine settings...
   local name=$1 n=$2
   shift 2
@@ -56,7 +60,7 @@ play() { # name, games, extra engine settings...
   node match.js \
     -engine "cmd=$engine" name=corvane "$@" \
     -engine "cmd=$stockfish" name=stockfish-1350 option.UCI_LimitStrength=true option.UCI_Elo=1350 \
-    -games "$n" -tc "$tc" -concurrency "$concurrency" \
+    -games "$n" -tc "$tc" -concurrency "$concurrency" -variant "$variant" -seed "$(date +%j)" \
     -pgnout "$out/$name.pgn" -log "$out/$name.log" -event "Corvane smoke test" \
     -require-clean corvane && return 0
   echo "--- games ---"
@@ -67,5 +71,7 @@ play() { # name, games, extra engine settings...
 }
 play plain "$games"
 play ponder "$ponder_games" ponder=true
+variant=chess960
+play chess960 "$chess960_games"
 rm -rf "$out"
 echo "smoke: passed"
