@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ std::vector<std::string> clock_free_lines(const std::vector<std::string>& lines,
     return kept;
 }
 
-EngineProcess::EngineProcess(const std::string& path, const std::vector<std::string>& args) {
+EngineProcess::EngineProcess(const std::string& path, const std::vector<std::string>& args,
+                             unsigned long long memory_limit) {
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return;
@@ -46,6 +48,10 @@ EngineProcess::EngineProcess(const std::string& path, const std::vector<std::str
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err[0]); close(err[1]);
+        if (memory_limit > 0) {
+            struct rlimit limit = {rlim_t(memory_limit), rlim_t(memory_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(path.c_str()));
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

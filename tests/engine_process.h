@@ -13,9 +13,11 @@ struct EngineProcess {
     std::string err_text;
     int exit_status = -1;  // set by wait_exit
 
-    // Starts `path` with `args`; the engine by default.
+    // Starts `path` with `args`; the engine by default. A memory limit above 0 caps the
+    // child's address space (setrlimit RLIMIT_AS, in bytes), as a small container would.
     explicit EngineProcess(const std::string& path = CORVANE_ENGINE,
-                           const std::vector<std::string>& args = {});
+                           const std::vector<std::string>& args = {},
+                           unsigned long long memory_limit = 0);
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;

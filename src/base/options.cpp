@@ -138,16 +138,30 @@ bool option_bool(const char* name) {
     return string_equal_nocase(v, "true") || string_equal_nocase(v, "yes") || string_equal_nocase(v, "1");
 }
 
+// A stored value as listed: control characters (below 0x20, and 0x7f) become '?', so that
+// a value sent by setoption cannot put line breaks or terminal escapes into the listing.
+// Cut to the output line's length; the stored value itself stays as given.
+static void printable_copy(char* out, size_t size, const char* in) {
+    size_t n = 0;
+    for (; in[n] != '\0' && n + 1 < size; n++) {
+        unsigned char c = (unsigned char)in[n];
+        out[n] = c < 0x20 || c == 0x7f ? '?' : char(c);
+    }
+    out[n] = '\0';
+}
+
 void option_list() {
+    char value[4096];
     for (OptionEntry* o = option_table; o->name != nullptr; o++) {
         if (!o->declared) continue;
         if (strcmp(o->type_text, "button") == 0) {  // a button has no value to announce
             send_line("option name %s type button", o->name);
             continue;
         }
+        printable_copy(value, sizeof value, o->value);
         if (o->extra_text != nullptr && o->extra_text[0] != '\0')
-            send_line("option name %s type %s default %s %s", o->name, o->type_text, o->value, o->extra_text);
+            send_line("option name %s type %s default %s %s", o->name, o->type_text, value, o->extra_text);
         else
-            send_line("option name %s type %s default %s", o->name, o->type_text, o->value);
+            send_line("option name %s type %s default %s", o->name, o->type_text, value);
     }
 }

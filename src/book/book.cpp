@@ -58,6 +58,19 @@ void read_entry(BookEntry* entry, int index) {
     entry->learn_second = uint16_t(read_integer(2));
 }
 
+void book_entry_decode(BookEntry* entry, const unsigned char* bytes) {
+    auto big_endian = [bytes](int offset, int n) {
+        uint64_t value = 0;
+        for (int i = 0; i < n; i++) value = (value << 8) | bytes[offset + i];
+        return value;
+    };
+    entry->key = big_endian(0, 8);
+    entry->move = uint16_t(big_endian(8, 2));
+    entry->weight = uint16_t(big_endian(10, 2));
+    entry->learn_first = uint16_t(big_endian(12, 2));
+    entry->learn_second = uint16_t(big_endian(14, 2));
+}
+
 int book_find(uint64_t key) {
     int low = 0;
     int high = book_entry_count - 1;
@@ -105,11 +118,24 @@ Move book_pick_move(const Board* board) {
     int index = book_find(board->key);
     if (index >= book_entry_count) return MOVE_NONE;
 
+    // The position's entries in one buffered read, at most BOOK_POSITION_ENTRIES of them:
+    // real books hold a few hundred at most, and a hostile file must not cost the clock.
+    static unsigned char bytes[BOOK_POSITION_ENTRIES * BOOK_ENTRY_BYTES];
+    int count = book_entry_count - index;
+    if (count > BOOK_POSITION_ENTRIES) count = BOOK_POSITION_ENTRIES;
+    if (fseeko(book_stream, off_t(index) * BOOK_ENTRY_BYTES, SEEK_SET) != 0)
+        fatal_error("book_pick_move(): fseek(): %s\n", strerror(errno));
+    size_t length = size_t(count) * BOOK_ENTRY_BYTES;
+    if (fread(bytes, 1, length, book_stream) != length) {
+        if (feof(book_stream)) fatal_error("book_pick_move(): fread(): EOF reached\n");
+        fatal_error("book_pick_move(): fread(): %s\n", strerror(errno));
+    }
+
     unsigned chosen = 0;
-    int64_t total = 0;  // 64 bits: a hostile file may repeat one key very often
+    int64_t total = 0;
     BookEntry entry;
-    for (int p = index; p < book_entry_count; p++) {
-        read_entry(&entry, p);
+    for (int p = 0; p < count; p++) {
+        book_entry_decode(&entry, bytes + p * BOOK_ENTRY_BYTES);
         if (entry.key != board->key) break;
         total += entry.weight;
         int r = platform_random15();

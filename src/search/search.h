@@ -58,7 +58,17 @@ extern bool tt_always_replace;
 // Entry count and index mask for a "Hash" size in megabytes (below 4 counts as 16).
 void tt_size_for(int hash_mb, uint32_t* entry_count, uint32_t* index_mask);
 void tt_init(TransTable* table = &trans_table);
-void tt_resize(TransTable* table = &trans_table);  // reads "Hash"
+// What a resize asked for ("Hash", below 4 taken as 16) and the megabytes of table it holds
+// now (0: none); reduced when that is less than the asked size gives.
+struct TableSize {
+    int asked_mb;
+    int held_mb;
+    bool reduced;
+};
+// Reads "Hash" and allocates the table at that size, emptied. When memory does not allow it,
+// the largest of its half, quarter, ... down to 4 MB that can be had; when none can be, the
+// table held stays as it is. The new table is allocated before the old one is released.
+TableSize tt_resize(TransTable* table = &trans_table);
 void tt_free(TransTable* table = &trans_table);
 void tt_clear(TransTable* table = &trans_table);
 void tt_set_generation(TransTable* table, int generation);

@@ -84,13 +84,57 @@ void tt_init(TransTable* table) {
     tt_clear(table);
 }
 
-void tt_resize(TransTable* table) {
+namespace {
+
+// The table size in megabytes that a "Hash" value gives when memory allows.
+int full_megabytes(int hash_mb) {
     uint32_t count = 0, mask = 0;
-    tt_size_for(option_int("Hash"), &count, &mask);
+    tt_size_for(hash_mb, &count, &mask);
+    return int((uint64_t(mask) + 1) * sizeof(TransEntry) >> 20);
+}
+
+int held_megabytes(const TransTable* table) {
+    if (table->entries == nullptr) return 0;
+    return int((uint64_t(table->index_mask) + 1) * sizeof(TransEntry) >> 20);
+}
+
+void install(TransTable* table, TransEntry* entries, uint32_t count, uint32_t mask) {
+    free(table->entries);
+    table->entries = entries;
     table->entry_count = count;
     table->index_mask = mask;
-    table->entries = static_cast<TransEntry*>(my_malloc(size_t(count) * sizeof(TransEntry)));
     tt_clear(table);
+}
+
+}  // namespace
+
+TableSize tt_resize(TransTable* table) {
+    int asked = option_int("Hash");
+    if (asked < 4) asked = 16;
+    TableSize result{asked, 0, false};
+    // Plain malloc, not the fatal allocator: a size the machine cannot give must not end
+    // the engine. The new table is had before the old one goes, so a failure keeps it.
+    for (int mb = full_megabytes(asked); mb >= 4; mb /= 2) {
+        uint32_t count = 0, mask = 0;
+        tt_size_for(mb, &count, &mask);
+        if (table->entries != nullptr && count == table->entry_count) {
+            tt_clear(table);  // the size held already: no second table needed
+            break;
+        }
+        auto* entries = static_cast<TransEntry*>(malloc(size_t(count) * sizeof(TransEntry)));
+        if (entries == nullptr && table->entries != nullptr && count < table->entry_count) {
+            // Smaller than the table held: its memory makes room for this one.
+            tt_free(table);
+            entries = static_cast<TransEntry*>(malloc(size_t(count) * sizeof(TransEntry)));
+        }
+        if (entries != nullptr) {
+            install(table, entries, count, mask);
+            break;
+        }
+    }
+    result.held_mb = held_megabytes(table);
+    result.reduced = result.held_mb < full_megabytes(asked);
+    return result;
 }
 
 void tt_free(TransTable* table) {

@@ -22,15 +22,20 @@ void engine_init() {
     if (engine_initialised) return;
     engine_initialised = true;
     if (option_bool("OwnBook")) book_open(option_get("BookFile"));
-    tt_resize();
+    shell_table_resize();
     eval_tables_build();
+}
+
+void shell_table_resize() {
+    TableSize size = tt_resize();
+    if (size.reduced)
+        send_line("info string Hash: %d MB could not be allocated, using %d MB", size.asked_mb, size.held_mb);
 }
 
 void shell_hash_changed() {
     int megabytes = option_int("Hash");
     if (megabytes < 4) return;  // stored, but the table keeps its size
-    tt_free();
-    tt_resize();
+    shell_table_resize();
 }
 
 void shell_clear_hash() {

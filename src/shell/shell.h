@@ -21,6 +21,9 @@ void handle_command_line(char* line);  // acts on one line already read
 void engine_init();
 void shell_tables_init();   // option defaults and the fixed tables of start-up
 void shell_hash_changed();  // "Hash" set after the first-time initialisation
+// Sizes the transposition table from "Hash"; says so in an info string when memory
+// allowed only a smaller table.
+void shell_table_resize();
 // "Clear Hash" pressed: empties the table now, or once the running search has sent its
 // best move.
 void shell_clear_hash();

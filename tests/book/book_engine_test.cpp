@@ -185,4 +185,45 @@ TEST_F(BookEngineTest, OwnBookIsReadAtTheFirstInitialisationAndAtEverySearch) {
     }
 }
 
+TEST_F(BookEngineTest, AHugePositionInTheBookCostsNoTime) {
+    // 4,194,304 entries of the start position (64 MB): the first 1024 say e2e4, all later
+    // ones d2d4 with the highest weight. Only the first 1024 are weighed, in one read.
+    const uint64_t start = key_of(START_FEN);
+    const size_t total = 1u << 22, weighed = 1024, chunk = 1u << 16;
+    std::string path = book_test_path("huge");
+    files.push_back(path);
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<unsigned char> bytes(chunk * 16);
+    for (size_t done = 0; done < total; done += chunk) {
+        for (size_t i = 0; i < chunk; i++) {
+            bool first = done + i < weighed;
+            uint16_t move = book_code(first ? "e2e4" : "d2d4"), weight = first ? 1 : 65535;
+            unsigned char* e = &bytes[i * 16];
+            for (int b = 0; b < 8; b++) e[b] = uint8_t(start >> (56 - 8 * b));
+            e[8] = uint8_t(move >> 8), e[9] = uint8_t(move);
+            e[10] = uint8_t(weight >> 8), e[11] = uint8_t(weight);
+            e[12] = e[13] = e[14] = e[15] = 0;
+        }
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
+    ASSERT_EQ(fclose(f), 0);
+
+    EngineProcess engine;
+    engine.line("setoption name BookFile value " + path);
+    engine.line("isready");
+    ASSERT_FALSE(engine.read_until("readyok").empty());
+    for (int game = 0; game < 3; game++) {
+        engine.line("position startpos");
+        long long sent = now_ms();
+        engine.line("go wtime 1000 btime 1000");
+        std::vector<std::string> lines = engine.read_until("bestmove", 5000);
+        long long took = now_ms() - sent;
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "bestmove e2e4");
+        // The whole clock is the bound a GUI enforces; the answer takes a few milliseconds.
+        EXPECT_LT(took, 1000) << "the book lookup lost on time";
+    }
+}
+
 }  // namespace

@@ -58,8 +58,11 @@ struct Build {
     std::string linux_build;  // the Linux build with the same instruction set
 };
 
+// The 64-bit executable is left out where Wine has no 64-bit loader (tools/wine-tests.sh
+// says so with a SKIPPED line).
 std::vector<Build> builds() {
-    std::vector<Build> all = {{"corvane_x64.exe", CORVANE_ENGINE}};
+    std::vector<Build> all;
+    if (env_text("CORVANE_WINE_WIN64") != "no") all.push_back({"corvane_x64.exe", CORVANE_ENGINE});
 #ifdef CORVANE_X86_32_BUILT
     const std::string dir = CORVANE_BUILD_DIR;
     all.push_back({"corvane.exe", dir + "/corvane"});
@@ -103,17 +106,23 @@ TEST(WinePlatform, InputPendingOnAPipeNeverBlocksAndSeesTheEnd) {
 TEST(WinePlatform, WallClockAndProcessorTime) {
     REQUIRE_WINE();
     // 300 ms asleep, then 300 ms busy: the wall clock sees both, the processor clock only
-    // the busy part (on Windows the C library's clock() would count the sleep too).
+    // the busy part (on Windows the C library's clock() would count the sleep too). The
+    // bounds keep to the clocks' own readings: the wall clock ticks in steps of up to
+    // 16 ms, and a loaded machine stretches the busy part's wall time, never its own.
     RunResult r = run_windows("platform_probe.exe", "", {"clocks"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.out.size(), 1u);
-    long long wall_ms = 0;
+    long long wall_ms = 0, sleep_ms = 0;
     double cpu = -1;
-    ASSERT_EQ(sscanf(r.out[0].c_str(), "wall %lld cpu %lf", &wall_ms, &cpu), 2) << r.out[0];
-    EXPECT_GE(wall_ms, 590);
+    ASSERT_EQ(sscanf(r.out[0].c_str(), "wall %lld sleep %lld cpu %lf", &wall_ms, &sleep_ms, &cpu), 3)
+        << r.out[0];
+    long long busy_ms = wall_ms - sleep_ms;
+    EXPECT_GE(sleep_ms, 300 - 50);  // the sleep, less a few ticks of the wall clock
+    EXPECT_GE(busy_ms, 300);        // the busy loop ran until the wall clock said so
     EXPECT_LT(wall_ms, 60000);
     EXPECT_GT(cpu, 0.0);
-    EXPECT_LT(cpu, wall_ms / 1000.0 - 0.2);
+    // At most the busy part, with a tick of either clock to spare: the sleep is not in it.
+    EXPECT_LT(cpu, busy_ms / 1000.0 + 0.1) << r.out[0];
 }
 
 TEST(WinePlatform, WallClockCountsOnAcrossTheTickCounterWrap) {

@@ -90,6 +90,21 @@ std::string bestmove_of(const Lines& lines, std::string* ponder = nullptr) {
     return m[1];
 }
 
+// The engine's own clock as its last progress line gives it (ms since the go), or -1.
+long long engine_time(const Lines& lines) {
+    long long ms = -1;
+    std::smatch m;
+    for (const std::string& l : lines)
+        if (std::regex_match(l, m, progress_re)) ms = std::stoll(m[1]);
+    return ms;
+}
+
+// Bounds on how soon an answer comes by the test's clock: far above what the engine needs
+// (a few ms), since a loaded machine may hold either process a while. The faults they
+// catch are answers that never come or come only when the search ends by itself.
+constexpr int REACTION_MS = 2000;
+constexpr int ANSWER_TIMEOUT_MS = 5000;
+
 int last_depth(const Lines& lines) {
     int d = 0;
     std::smatch m;
@@ -282,26 +297,33 @@ TEST(SearchProtocol, InfiniteWaitsForStop) {
     Engine e;
     e.line(START);
     e.line("go infinite");
+    // A longer search reports progress about once a second by its own clock, each report
+    // followed by the hash fill; the test waits for two, however slow the machine.
     Lines seen;
-    EXPECT_FALSE(e.arrives("bestmove", 2300, &seen));
-    // a longer search reports progress about once a second, each with the hash fill
-    int progress = 0;
-    for (size_t i = 0; i < seen.size(); i++) {
-        if (!std::regex_match(seen[i], progress_re)) continue;
-        progress++;
-        ASSERT_LT(i + 1, seen.size());
-        EXPECT_TRUE(std::regex_match(seen[i + 1], hashfull_re)) << seen[i + 1];
+    std::vector<long long> report_ms;
+    std::smatch m;
+    std::string l;
+    while (report_ms.size() < 2 && e.read_line(l, 10000)) {
+        seen.push_back(l);
+        ASSERT_FALSE(starts_with(l, "bestmove")) << "an infinite search answered by itself";
+        if (!std::regex_match(l, m, progress_re)) continue;
+        report_ms.push_back(std::stoll(m[1]));
+        ASSERT_TRUE(e.read_line(l, 10000));
+        EXPECT_TRUE(std::regex_match(l, hashfull_re)) << l;
     }
-    EXPECT_GE(progress, 2);
-    EXPECT_LE(progress, 3);
+    ASSERT_EQ(report_ms.size(), 2u) << "no two progress reports";
+    EXPECT_GE(report_ms[0], 1000);
+    EXPECT_LT(report_ms[0], 1500);
+    EXPECT_GE(report_ms[1] - report_ms[0], 1000);
+    EXPECT_LT(report_ms[1] - report_ms[0], 1500);
     e.line("isready");
-    EXPECT_TRUE(e.arrives("readyok", 2000));
+    EXPECT_TRUE(e.arrives("readyok", ANSWER_TIMEOUT_MS));
     EXPECT_FALSE(e.arrives("bestmove", 200));  // readyok does not end it
     long long t = now_ms();
     e.line("stop");
-    Lines tail = e.read_until("bestmove", 2000);
+    Lines tail = e.read_until("bestmove", ANSWER_TIMEOUT_MS);
     ASSERT_GE(tail.size(), 3u);
-    EXPECT_LT(now_ms() - t, 1000);
+    EXPECT_LT(now_ms() - t, REACTION_MS);
     EXPECT_TRUE(std::regex_match(tail[tail.size() - 3], progress_re));
     EXPECT_TRUE(std::regex_match(tail[tail.size() - 2], hashfull_re));
     EXPECT_NE(bestmove_of(tail), "");
@@ -317,7 +339,7 @@ TEST(SearchProtocol, InfiniteThatEndsOnItsOwnStillWaitsForStop) {
         EXPECT_FALSE(e.arrives("bestmove", 500));
         e.line("go depth 1");  // ignored while the bestmove is owed
         e.line("stop");
-        Lines tail = e.read_until("bestmove", 2000);
+        Lines tail = e.read_until("bestmove", ANSWER_TIMEOUT_MS);
         ASSERT_FALSE(tail.empty());
         EXPECT_FALSE(e.arrives("bestmove", 300));  // exactly one answer
     }
@@ -331,14 +353,18 @@ TEST(SearchProtocol, PonderhitContinuesWithTheGoLimits) {
     long long t = now_ms();
     e.line("ponderhit");
     // the time already spent pondering counts: the limit has passed, it ends at once
-    EXPECT_FALSE(e.read_until("bestmove", 2000).empty());
-    EXPECT_LT(now_ms() - t, 1000);
+    EXPECT_FALSE(e.read_until("bestmove", ANSWER_TIMEOUT_MS).empty());
+    EXPECT_LT(now_ms() - t, REACTION_MS);
 
     e.line("go ponder wtime 4000 btime 4000");
     EXPECT_FALSE(e.arrives("bestmove", 300));
     e.line("ponderhit");
-    // ends by itself within its clock (about 0.15 s target, 1.4 s hard limit)
-    EXPECT_FALSE(e.read_until("bestmove", 3000).empty());
+    // ends by itself within its clock (about 0.15 s target, 1.4 s hard limit, by its own
+    // clock, which counts from the go)
+    Lines lines = e.read_until("bestmove", ANSWER_TIMEOUT_MS);
+    EXPECT_NE(bestmove_of(lines), "");
+    EXPECT_GE(engine_time(lines), 0) << "no progress line";
+    EXPECT_LT(engine_time(lines), 2000);
 }
 
 TEST(SearchProtocol, PonderThenStopAnswersAtOnce) {
@@ -348,8 +374,8 @@ TEST(SearchProtocol, PonderThenStopAnswersAtOnce) {
     EXPECT_FALSE(e.arrives("bestmove", 400));
     long long t = now_ms();
     e.line("stop");
-    EXPECT_FALSE(e.read_until("bestmove", 2000).empty());
-    EXPECT_LT(now_ms() - t, 1000);
+    EXPECT_FALSE(e.read_until("bestmove", ANSWER_TIMEOUT_MS).empty());
+    EXPECT_LT(now_ms() - t, REACTION_MS);
 }
 
 TEST(SearchProtocol, PositionAndSetoptionDuringSearchChangeNothing) {
@@ -361,7 +387,7 @@ TEST(SearchProtocol, PositionAndSetoptionDuringSearchChangeNothing) {
     e.line("setoption name MultiPV value 3");
     e.line("ucinewgame");
     e.line("stop");
-    Lines lines = e.read_until("bestmove", 2000);
+    Lines lines = e.read_until("bestmove", ANSWER_TIMEOUT_MS);
     EXPECT_EQ(bestmove_of(lines), "a1a8");
     // the position and MultiPV are still the old ones
     e.line("go depth 3");
@@ -382,8 +408,8 @@ TEST(SearchProtocol, QuitAndEndOfInputDuringSearchExitAtOnce) {
         long long t = now_ms();
         if (use_quit) e.line("quit");
         else e.close_input();
-        EXPECT_EQ(e.wait_exit(2000), 0);
-        EXPECT_LT(now_ms() - t, 1000);
+        EXPECT_EQ(e.wait_exit(ANSWER_TIMEOUT_MS), 0);
+        EXPECT_LT(now_ms() - t, REACTION_MS);
     }
 }
 
@@ -393,8 +419,8 @@ TEST(SearchProtocol, QuitRightBehindStopActsAfterTheBestmove) {
     e.line("go infinite");
     EXPECT_FALSE(e.arrives("bestmove", 300));
     e.send("stop\nquit\n");
-    EXPECT_FALSE(e.read_until("bestmove", 2000).empty());
-    EXPECT_EQ(e.wait_exit(2000), 0);
+    EXPECT_FALSE(e.read_until("bestmove", ANSWER_TIMEOUT_MS).empty());
+    EXPECT_EQ(e.wait_exit(ANSWER_TIMEOUT_MS), 0);
 }
 
 TEST(SearchProtocol, BookMoveIsPlayedWithoutSearch) {
@@ -423,16 +449,21 @@ TEST(SearchProtocol, BookMoveIsPlayedWithoutSearch) {
 
 TEST(SearchProtocol, MoveTimeAndClockEndTheSearch) {
     Engine e;
+    // Judged by the engine's own clock: it stops once that reads the move time, and writes
+    // the reading it stopped at.
     long long t = now_ms();
-    Lines lines = e.search(START, "go movetime 300", 5000);
-    long long spent = now_ms() - t;
-    EXPECT_GE(spent, 290);
-    EXPECT_LT(spent, 1000);
+    Lines lines = e.search(START, "go movetime 300", ANSWER_TIMEOUT_MS);
+    EXPECT_GE(engine_time(lines), 300);
+    EXPECT_LT(engine_time(lines), 600);
+    EXPECT_LT(now_ms() - t, 300 + REACTION_MS);
     EXPECT_NE(bestmove_of(lines), "");
 
+    // One second on the clock: under half of it at the very most (its hard limit).
     t = now_ms();
-    lines = e.search(START, "go wtime 1000 btime 1000 winc 0 binc 0", 5000);
-    EXPECT_LT(now_ms() - t, 600);
+    lines = e.search(START, "go wtime 1000 btime 1000 winc 0 binc 0", ANSWER_TIMEOUT_MS);
+    EXPECT_GE(engine_time(lines), 0) << "no progress line";
+    EXPECT_LT(engine_time(lines), 500);
+    EXPECT_LT(now_ms() - t, REACTION_MS);
     EXPECT_NE(bestmove_of(lines), "");
 }
 

@@ -1,11 +1,17 @@
 // The shell as a GUI sees it: the engine binary driven through pipes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "book/book_file.h"
 #include "engine_process.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -191,4 +197,85 @@ TEST(UciProtocol, FirstCommandIsreadyInitialisesAndAnswers) {
     EXPECT_EQ(lines.front(), banner);
     e.close_input();
     EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(UciProtocol, ListedValuesShowControlCharactersAsQuestionMarks) {
+    // Bytes 0x01, ESC, DEL and a tab: none may reach the GUI's screen; 0xff 0xfe are no controls.
+    const std::string stored = "\xff\xfe\x01\x1b[2J\x7f\tx";
+    auto options = uci_after({"setoption name BookFile value " + stored});
+    ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
+    EXPECT_EQ(options[5], "option name BookFile type string default \xff\xfe??[2J??x");
+}
+
+TEST(UciProtocol, ControlCharactersInAValueAreStoredAsGiven) {
+    // The book's file name holds a control byte: the book is found only if the name is kept.
+    shell_tables_init();
+    Board board;
+    board_from_fen(&board, STARTPOS_FEN);
+    std::string path = book_test_path("ctl\x01name");
+    write_book(path, {{board.key, book_code("a2a3"), 1}});
+    EngineProcess engine;
+    engine.line("setoption name BookFile value " + path);
+    engine.line("position startpos");
+    engine.line("go depth 5");
+    auto lines = engine.read_until("bestmove");
+    unlink(path.c_str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove a2a3");
+}
+
+// A GUI may offer more "Hash" than the machine has: the engine keeps running with what fits.
+TEST(UciProtocol, HashThatCannotBeAllocatedFallsBackToWhatFits) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+    // 300 MB of address space: the engine and a 16 MB table take about 25 MB.
+    const unsigned long long limit = 300ull << 20;
+    const std::regex fallback("info string Hash: 1024 MB could not be allocated, using ([0-9]+) MB");
+    // Sends the command (then isready); the megabytes of an info string's fallback, or 0.
+    auto held_after = [&](EngineProcess& engine, const std::string& command) {
+        engine.line(command);
+        if (command != "isready") engine.line("isready");
+        auto lines = engine.read_until("readyok");
+        EXPECT_FALSE(lines.empty()) << "no readyok after " << command;
+        std::smatch m;
+        for (const std::string& l : lines)
+            if (std::regex_match(l, m, fallback)) return std::stoi(m[1]);
+        return 0;
+    };
+    auto searches = [](EngineProcess& engine) {
+        engine.line("position startpos moves e2e4");
+        engine.line("go depth 8");
+        auto lines = engine.read_until("bestmove");
+        return !lines.empty() && any_starts_with(lines, "info multipv 1 depth 8 ");
+    };
+    {
+        SCOPED_TRACE("after the first-time initialisation");
+        EngineProcess engine(CORVANE_ENGINE, {}, limit);
+        EXPECT_EQ(held_after(engine, "isready"), 0) << "the default table must fit";
+        int held = held_after(engine, "setoption name Hash value 1024");
+        EXPECT_GE(held, 4);
+        EXPECT_LT(held, 1024);
+        EXPECT_EQ(held & (held - 1), 0) << held << " MB is no halving of 1024";
+        EXPECT_TRUE(searches(engine));
+        // Asked again: the table held is the largest that fits, so it stays.
+        EXPECT_EQ(held_after(engine, "setoption name Hash value 1024"), held);
+        EXPECT_EQ(held_after(engine, "setoption name Hash value 64"), 0);
+        EXPECT_TRUE(searches(engine));
+        engine.line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(engine.stderr_text(), "");
+    }
+    {
+        SCOPED_TRACE("at the first-time initialisation");
+        EngineProcess engine(CORVANE_ENGINE, {}, limit);
+        engine.line("setoption name Hash value 5000");  // read as its maximum, 1024
+        int held = held_after(engine, "isready");
+        EXPECT_GE(held, 4);
+        EXPECT_LT(held, 1024);
+        EXPECT_TRUE(searches(engine));
+        engine.line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+#endif
 }

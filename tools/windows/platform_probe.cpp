@@ -3,8 +3,9 @@
 //                          poll finds nothing (after start and after each line), reads a
 //                          line when one is pending and prints "line <text>", prints "eof"
 //                          and ends at the end of input; gives up after 60 s of polling.
-//   platform_probe clocks  prints "wall <ms> cpu <seconds>" measured over a 300 ms sleep
-//                          followed by a 300 ms busy loop.
+//   platform_probe clocks  prints "wall <ms> sleep <ms> cpu <seconds>" measured over a 300 ms
+//                          sleep followed by a 300 ms busy loop (sleep: the wall clock's
+//                          reading at the sleep's end).
 //   platform_probe library <name> <symbol>  prints "library missing", "symbol missing" or
 //                          "symbol found".
 //   platform_probe ticks <count>...  prints the wall clock's milliseconds for a run of
@@ -47,12 +48,13 @@ static int probe_clocks() {
     int64_t wall0 = platform_wall_ms();
     double cpu0 = platform_cpu_seconds();
     Sleep(300);
-    int64_t busy_until = platform_wall_ms() + 300;
+    int64_t slept = platform_wall_ms();
+    int64_t busy_until = slept + 300;
     volatile unsigned sink = 0;
     while (platform_wall_ms() < busy_until)
         for (int i = 0; i < 10000; i++) sink = sink * 3 + 1;
-    printf("wall %lld cpu %.3f\n", (long long)(platform_wall_ms() - wall0),
-           platform_cpu_seconds() - cpu0);
+    printf("wall %lld sleep %lld cpu %.3f\n", (long long)(platform_wall_ms() - wall0),
+           (long long)(slept - wall0), platform_cpu_seconds() - cpu0);
     return 0;
 }
 
