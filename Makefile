@@ -12,9 +12,10 @@ deps:
 deps-test:
 	@bash tools/install-deps.sh test
 
+# The release build is profile-guided: an instrumented pass, its training runs, then the real
+# build (tools/pgo-build.sh; CORVANE_PGO=OFF builds in one pass without profiles).
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	@bash tools/pgo-build.sh $(BUILD) $(JOBS)
 
 run: build
 	@$(BUILD)/corvane_x64
@@ -24,6 +25,7 @@ test: deps-test build
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
 	CHECKS_BUILD=$(abspath $(BUILD))/checks JOBS=$(JOBS) bash tools/checks-build.sh
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
+	TSAN_BUILD=$(abspath $(BUILD))/tsan JOBS=$(JOBS) bash tools/tsan-check.sh
 	FUZZ_BUILD=$(abspath $(BUILD))/fuzz JOBS=$(JOBS) bash tools/fuzz-check.sh
 
 # The quick check before a commit: unit and protocol tests, a shallow perft, the bench

@@ -2,7 +2,7 @@
 # flavour (x86_flavours.cmake) into a library of its own, each linked dynamically against
 # the 32-bit C library.
 option(CORVANE_X86_32 "Build the 32-bit x86 deliverables (needs g++-multilib)" ON)
-if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE OR CORVANE_FUZZ)
+if(NOT CORVANE_X86_32 OR CORVANE_SANITIZE OR CORVANE_TSAN OR CORVANE_FUZZ)
   return()
 endif()
 
@@ -25,10 +25,15 @@ foreach(tag ${CORVANE_X86_FLAVOURS})
   target_compile_options(${lib} PUBLIC -m32 ${CORVANE_FLAVOUR_${tag}} -mtune=generic)
   target_link_options(${lib} PUBLIC -m32)
   target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${lib} PUBLIC ${CMAKE_DL_LIBS})
+  target_link_libraries(${lib} PUBLIC ${CMAKE_DL_LIBS} -pthread)
   add_executable(${program} src/main.cpp)
   target_link_libraries(${program} PRIVATE ${lib})
   add_dependencies(corvane_tests ${program})
+  # The developers' tool per flavour: the profile training runs it, and it measures the flavour.
+  if(CORVANE_TOOL_SOURCES)
+    add_executable(corvane_tool_${tag} ${CORVANE_TOOL_SOURCES})
+    target_link_libraries(corvane_tool_${tag} PRIVATE ${lib})
+  endif()
 endforeach()
 
 # The flavours' own object code (not the C library's start files) must keep to their

@@ -1,5 +1,5 @@
-// The option registry: the 49 original options, then those added after them; values kept as
-// text, read by name.
+// The option registry: the 49 original options, then the Syzygy options, UCI_Chess960,
+// Threads, Move Overhead and Clear Hash; values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -63,6 +63,8 @@ OptionEntry option_table[] = {
     {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
     {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
     {"UCI_Chess960", true, "false", "check", "", nullptr},
+    // Helper threads of the parallel search, read at each "go".
+    {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
     // Beyond the 49: GUI conveniences.
     {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},

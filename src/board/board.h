@@ -18,7 +18,13 @@ inline int bit_last(uint64_t bits) {
     if (bits == 0) __builtin_unreachable();
     return 63 - std::countl_zero(bits);
 }
-inline int bit_count(uint64_t bits) { return std::popcount(bits); }
+// Inline: for the baseline instruction sets std::popcount is a call into the C run-time.
+inline int bit_count(uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((bits * 0x0101010101010101ull) >> 56);
+}
 
 // ---------------------------------------------------------------------------
 // Squares: a 16 x 16 frame; the board is columns 4..11, rows 4..11 (a1 = 68, h8 = 187).
@@ -404,5 +410,7 @@ bool move_is_pseudo_legal(const Board* board, Move move);
 // Valid only when the side to move is not in check.
 bool move_legal_test(const Board* board, Move move);
 void generate_legal(MoveList* list, const Board* board);
+// The number of moves generate_legal would list, counted without listing them.
+int count_legal_moves(const Board* board);
 bool board_is_mated(const Board* board);
 int static_exchange(const Board* board, Move move);

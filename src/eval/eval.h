@@ -77,7 +77,7 @@ struct MaterialTable {
     uint32_t count;
     uint32_t mask;
 };
-extern MaterialTable material_table;
+extern constinit thread_local MaterialTable material_table;  // per search thread
 
 // Evaluation piece values and material terms, as read from the options.
 // Piece index: 0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen.
@@ -142,7 +142,7 @@ struct PawnTable {
     uint32_t count;
     uint32_t mask;
 };
-extern PawnTable pawn_table;
+extern constinit thread_local PawnTable pawn_table;  // per search thread
 
 void pawn_params_read();
 void pawn_table_init();

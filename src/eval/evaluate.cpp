@@ -25,7 +25,8 @@ struct TermsEntry {
     int32_t endgame;
 };
 constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
-TermsEntry terms_cache[TERMS_CACHE_SIZE];
+// One cache per search thread; helper threads start each search with an empty one.
+constinit thread_local TermsEntry terms_cache[TERMS_CACHE_SIZE] = {};
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "eval/eval.h"
 #include "base/base.h"
 
-MaterialTable material_table = {nullptr, 0, 0};
+constinit thread_local MaterialTable material_table = {nullptr, 0, 0};
 MaterialParams material_params;
 
 const int rook_pawn_adjust[17] = {15, 15, 13, 11, 9, 7, 5, 3, 1, -1, -3, -5, -7, -9, -11, -13, -15};

@@ -22,7 +22,7 @@ uint8_t pawn_mask_mirror[256];
 
 int pawn_structure_weight = 256;
 int passer_rank_scale[9];
-PawnTable pawn_table = {nullptr, 0, 0};
+constinit thread_local PawnTable pawn_table = {nullptr, 0, 0};
 
 void pawn_masks_init() {
     for (int row = 0; row < 16; row++)

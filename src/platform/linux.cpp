@@ -5,14 +5,17 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -40,6 +43,21 @@ void* platform_library_open(const char* name) { return dlopen(name, RTLD_NOW); }
 void* platform_library_symbol(void* library, const char* name) {
     return library ? dlsym(library, name) : nullptr;
 }
+
+void* platform_large_alloc(size_t size) {
+    // Huge pages are 2 MB on x86: align to them and ask for them; the kernel may refuse.
+    constexpr size_t HUGE_PAGE = size_t(2) << 20;
+    if (size < HUGE_PAGE) return malloc(size == 0 ? 1 : size);
+    if (size > SIZE_MAX - HUGE_PAGE) return nullptr;  // the rounding would wrap
+    const size_t rounded = (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    void* memory = aligned_alloc(HUGE_PAGE, rounded);
+#ifdef MADV_HUGEPAGE
+    if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
+void platform_large_free(void* memory) { free(memory); }
 
 namespace {
 
@@ -111,5 +129,27 @@ bool platform_directory_each(const char* path, void (*fn)(const char* name, void
 void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }
+
+static void* thread_entry(void* record) {
+    auto* thread = static_cast<PlatformThread*>(record);
+    thread->body(thread->arg);
+    return nullptr;
+}
+
+bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes) {
+    thread->body = body;
+    thread->arg = arg;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_t id;
+    int r = pthread_create(&id, &attr, thread_entry, thread);
+    pthread_attr_destroy(&attr);
+    if (r != 0) return false;
+    thread->handle = uintptr_t(id);
+    return true;
+}
+
+void platform_thread_join(PlatformThread* thread) { pthread_join(pthread_t(thread->handle), nullptr); }
 
 #endif

@@ -1,5 +1,6 @@
 // Operating-system layer: the few calls the engine needs from its platform.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Monotonic wall clock in milliseconds (wraps like a 32-bit tick counter would not: 64 bits).
@@ -14,6 +15,22 @@ void* platform_library_symbol(void* library, const char* name);
 // 15 random bits, from the generator seeded at start-up.
 int platform_random15();
 void platform_random_seed(unsigned seed);
+// Memory for a large table, on huge pages where the system grants them (fewer address
+// translation misses on random probes); nullptr when there is not enough memory. The
+// contents are undefined. Release with platform_large_free.
+void* platform_large_alloc(size_t size);
+void platform_large_free(void* memory);
+
+// Threads of the parallel search: started with a stack of the given size (the search
+// recurses deep), joined once. False when the system refuses another thread.
+// The record stays in place from the start to the join.
+struct PlatformThread {
+    uintptr_t handle;
+    void (*body)(void*);
+    void* arg;
+};
+bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes);
+void platform_thread_join(PlatformThread* thread);
 // Runs fn(context) and returns true, or false when fn touched memory it cannot read (a damaged
 // or truncated file mapped by an outside library): the fault ends fn, not the process. Where
 // the platform cannot catch such faults, fn runs unguarded.

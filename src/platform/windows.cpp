@@ -6,6 +6,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <process.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,5 +93,32 @@ bool platform_regular_file(const char*) { return false; }
 void platform_random_seed(unsigned seed) { srand(seed); }
 
 int platform_random15() { return rand() & 0x7fff; }
+
+void* platform_large_alloc(size_t size) { return malloc(size == 0 ? 1 : size); }
+
+void platform_large_free(void* memory) { free(memory); }
+
+static unsigned __stdcall thread_entry(void* record) {
+    auto* thread = static_cast<PlatformThread*>(record);
+    thread->body(thread->arg);
+    return 0;
+}
+
+bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes) {
+    thread->body = body;
+    thread->arg = arg;
+    // The size reserves address space; pages are committed as the stack grows.
+    uintptr_t h = _beginthreadex(nullptr, unsigned(stack_bytes), thread_entry, thread,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (h == 0) return false;
+    thread->handle = h;
+    return true;
+}
+
+void platform_thread_join(PlatformThread* thread) {
+    HANDLE h = reinterpret_cast<HANDLE>(thread->handle);
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+}
 
 #endif

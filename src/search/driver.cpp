@@ -62,7 +62,7 @@ static bool search_should_stop(int depth, bool last_line) {
         if (t >= 0.2 * limits.time_target && st.easy_move) st.time_is_up = true;
     }
     if (progress.stop_requested) return true;
-    if (limits.node_bounded && progress.nodes >= limits.node_bound && !limits.infinite) return true;
+    if (limits.node_bounded && search_nodes_total() >= limits.node_bound && !limits.infinite) return true;
     return st.time_is_up && !limits.infinite;
 }
 
@@ -88,8 +88,9 @@ static void iterate() {
             progress_update();
             if (last_line)
                 send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,
-                          progress.max_ply, progress.elapsed * 1000.0, progress.nodes, progress.speed,
+                          progress.max_ply, progress.elapsed * 1000.0, search_nodes_total(), progress.speed,
                           tablebase_hits_text());
+            if (last_line) search_helpers_depth_done(depth);
             progress.abort_allowed = true;
             st.line_completed = true;
             if (depth == 1) {
@@ -111,6 +112,7 @@ void search_start(const Board* game) {
     SearchLimits& limits = search_limits;
 
     memset(st.pv_lines, 0, sizeof st.pv_lines);
+    const int threads = option_int("Threads");
     int lines = option_int("MultiPV");
     if (lines < 1) lines = 1;
     if (lines > MULTIPV_MAX) lines = MULTIPV_MAX;
@@ -170,14 +172,24 @@ void search_start(const Board* game) {
             slot.pv[1] = 0;
             search_progress.abort_allowed = true;
         }
-        // A node limit below the poll interval needs its poll on time too.
-        if (limits.node_bounded && limits.node_bound < search_progress.poll_countdown)
-            search_progress.poll_countdown = int(limits.node_bound);
         tt_always_replace = st.board.piece_count[WHITE] < 3 && st.board.piece_count[BLACK] < 3;
+        // A forced move gains nothing from more threads.
+        int searching_threads = search_helpers_start(st.root_moves.count > 1 ? threads : 1, search_game, &st.root_moves);
+        // A node limit below the poll interval needs its poll on time too; each thread
+        // takes its share of the count.
+        if (limits.node_bounded) {
+            int64_t share = limits.node_bound / searching_threads;
+            if (share < 1) share = 1;
+            if (share < search_progress.poll_countdown) search_progress.poll_countdown = int(share);
+        }
         iterate();
     } catch (const SearchAbandon&) {
         // The working board is left as the abandoned frames had it; the next line or
         // search copies the game board afresh.
-        progress_update();
+    } catch (...) {
+        search_helpers_stop();  // no helper outlives the search, whatever ends it
+        throw;
     }
+    search_helpers_stop();
+    progress_update();
 }

@@ -72,7 +72,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     // 2. The table: its move to try first and, off the PV, a cut by its bounds.
     int tt_move = 0;
     if (const TransEntry* entry = tt_probe(board)) {
-        tt_move = entry->move;
+        tt_move = tt_entry_move(entry);
         if (node_type != NODE_PV) {
             int lower, upper;
             tt_bounds(entry, depth, ply, &lower, &upper);
@@ -200,6 +200,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
 
         MoveUndo undo;
         make_move(board, m, &undo);
+        if (nd >= 1) tt_prefetch(board);
         int a = node.alpha;
         int v;
         if (node.node_type == NODE_PV && node.best != SCORE_NONE) {

@@ -2,11 +2,11 @@
 #include <cstring>
 #include "search/search.h"
 
-Move killers[MAX_PLY][2];
-uint16_t history[HISTORY_SIZE];
-uint16_t history_hits[HISTORY_SIZE];
-uint16_t history_tries[HISTORY_SIZE];
-int stage_sequence[256];
+constinit thread_local Move killers[MAX_PLY][2] = {};
+constinit thread_local uint16_t history[HISTORY_SIZE] = {};
+constinit thread_local uint16_t history_hits[HISTORY_SIZE] = {};
+constinit thread_local uint16_t history_tries[HISTORY_SIZE] = {};
+constinit thread_local int stage_sequence[256] = {};
 
 namespace {
 

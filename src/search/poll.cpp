@@ -38,7 +38,7 @@ void progress_update() {
     double wall = stopwatch_wall(&search_timer);
     if (wall < 0.0) wall = 0.0;
     p.elapsed = wall;
-    p.speed = p.elapsed >= 1.0 ? double(p.nodes) / p.elapsed : 0.0;
+    p.speed = p.elapsed >= 1.0 ? double(search_nodes_total()) / p.elapsed : 0.0;
     double cpu = stopwatch_cpu(&search_timer);
     if (cpu < 0.0) cpu = 0.0;
     if (wall > 0.0 && cpu > 0.0) {
@@ -74,12 +74,16 @@ void search_poll() {
         throw SearchAbandon{};
 
     // A node limit ends the search on its count, but never before the first line: its
-    // move is what the count buys. The next poll falls on the count itself.
+    // move is what the count buys. The next poll falls on the count itself (with helper
+    // threads, whose nodes count too, it falls near it).
     if (limits.node_bounded) {
-        if (p.nodes >= limits.node_bound) {
+        int64_t nodes = search_nodes_total();
+        if (nodes >= limits.node_bound) {
             if (state.line_completed && !limits.infinite) throw SearchAbandon{};
-        } else if (limits.node_bound - p.nodes < p.poll_countdown) {
-            p.poll_countdown = int(limits.node_bound - p.nodes);
+        } else {
+            int64_t share = (limits.node_bound - nodes) / search_threads_counted();
+            if (share < 1) share = 1;
+            if (share < p.poll_countdown) p.poll_countdown = int(share);
         }
     }
 }

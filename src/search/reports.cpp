@@ -4,7 +4,7 @@
 
 static void send_progress_line() {
     const SearchProgress& p = search_progress;
-    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f%s", p.elapsed * 1000.0, p.nodes,
+    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f%s", p.elapsed * 1000.0, search_nodes_total(),
               p.speed, p.cpu_load * 1000.0, tablebase_hits_text());
 }
 

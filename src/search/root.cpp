@@ -27,11 +27,14 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 bool first_iteration) {
     SearchState& st = search_state;
     SearchProgress& progress = search_progress;
+    // Only the main thread talks to the interface; helpers search silently.
+    const bool reports = search_thread_index == 0;
 
     progress.nodes += 1;
     ply_info_clear(0);
-    // The root counts but polls only to end a node-limited search on its exact count.
-    if (--progress.poll_countdown <= 0 && search_limits.node_bounded) {
+    // The root counts but polls only to end a node-limited search on its exact count (the
+    // main thread's poll; helpers are told to stop by it).
+    if (--progress.poll_countdown <= 0 && search_limits.node_bounded && search_thread_index == 0) {
         progress.poll_countdown += progress.poll_interval;
         search_poll();
     }
@@ -59,8 +62,10 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
         st.root_move_index = i;
         ply_info[0].current_move = m;
 
-        progress_update();
-        if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+        if (reports) {
+            progress_update();
+            if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+        }
 
         int new_depth = depth - 1;
         bool reduced = false;
@@ -86,8 +91,10 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 st.best_changed = true;  // deliberate: recorded, read by no rule yet
                 st.easy_move = false;
                 st.time_is_up = false;
-                progress_update();
-                if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+                if (reports) {
+                    progress_update();
+                    if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
+                }
                 v = -search_node(board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
             }
         }
@@ -105,7 +112,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                 slot.bound = v >= beta ? 2 : (v <= alpha ? 1 : 3);
                 slot.depth = depth;
                 pv_join(slot.pv, Move(m), child_pv);
-                pv_report();
+                if (reports) pv_report();
             }
             best = v;
             if (v > alpha) {
@@ -172,7 +179,7 @@ void pv_report() {
     r.seldepth = progress.max_ply;
     r.score = shown;
     r.time = progress.elapsed * 1000.0;
-    r.nodes = progress.nodes;
+    r.nodes = search_nodes_total();
     pv_text(slot.pv, r.text, int(sizeof r.text));
 
     // Lines are kept in descending score order of what has been reported so far.

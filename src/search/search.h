@@ -78,6 +78,17 @@ double tt_hashfull(const TransTable* table = &trans_table);
 // The entry of the board's position, or nullptr. A hit writes the table's current generation
 // into the entry (so that it survives replacement) and counts in the table's read figures.
 const TransEntry* tt_probe(const Board* board);
+// Starts loading the board's cluster into the cache, for a probe soon after; touches nothing.
+// A cluster starts at any entry: its four entries may span two cache lines.
+inline void tt_prefetch(const Board* board) {
+    if (trans_table.entries == nullptr) return;
+    const TransEntry* cluster = trans_table.entries + (uint32_t(board->key) & trans_table.index_mask);
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + 3);
+}
+// The move of an entry. Other threads may be rewriting the entry meanwhile: the move can
+// belong to another position, and every user tests it for pseudo-legality first.
+inline Move tt_entry_move(const TransEntry* entry) { return Move(entry->move); }
 Move tt_probe_move(const Board* board);
 // Usable bounds of an entry for a node of this depth and ply (-30000/30000 if not).
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper);
@@ -103,11 +114,12 @@ inline int score_from_tt(int score, int ply) {
 // ---------------------------------------------------------------------------
 constexpr int HISTORY_SIZE = 768;  // kind12 * 64 + destination index64
 
-extern Move killers[MAX_PLY][2];
-extern uint16_t history[HISTORY_SIZE];
-extern uint16_t history_hits[HISTORY_SIZE];
-extern uint16_t history_tries[HISTORY_SIZE];
-extern int stage_sequence[256];
+// One set per search thread.
+extern constinit thread_local Move killers[MAX_PLY][2];
+extern constinit thread_local uint16_t history[HISTORY_SIZE];
+extern constinit thread_local uint16_t history_hits[HISTORY_SIZE];
+extern constinit thread_local uint16_t history_tries[HISTORY_SIZE];
+extern constinit thread_local int stage_sequence[256];
 
 // Generation codes in stage_sequence.
 enum StageCode : int {
@@ -256,7 +268,8 @@ struct SearchProgress {
     int poll_countdown;       // nodes left until the next search_poll
     int poll_interval;        // 10000
 };
-extern SearchProgress search_progress;
+// Per search thread: each thread counts its own nodes.
+extern constinit thread_local SearchProgress search_progress;
 
 struct MultiPvSlot {
     int best_move;
@@ -296,16 +309,40 @@ struct SearchState {
     int root_legal_count;     // legal moves of the root position, whatever "searchmoves" keeps
     Board board;  // the driver's working copy of the game board
 };
-extern SearchState search_state;
+extern constinit thread_local SearchState search_state;  // per search thread
 
 struct PlyInfo {
     int current_move;
     int best_move;
     uint8_t reduced;
 };
-extern PlyInfo ply_info[MAX_PLY];
+extern constinit thread_local PlyInfo ply_info[MAX_PLY];  // per search thread
 
 inline void ply_info_clear(int ply) { ply_info[ply] = PlyInfo{}; }
+
+// ---------------------------------------------------------------------------
+// Parallel search (threads.cpp): helper threads on the same root, one shared table
+// ---------------------------------------------------------------------------
+constexpr int THREADS_MAX = 256;
+// 0 on the main thread (and outside searches), 1 .. THREADS_MAX - 1 on the helpers.
+extern constinit thread_local int search_thread_index;
+
+// Starts threads - 1 helpers (clamped to 1 .. THREADS_MAX) on the root position and its
+// ordered moves; returns the number of threads now searching, the main thread included.
+// Helper caches are made or freed here, before any helper runs.
+int search_helpers_start(int threads, const Board* root, const MoveList* root_moves);
+// Tells every helper to stop and waits for each; their nodes stay counted.
+void search_helpers_stop();
+// The main thread has completed this depth: helpers go on from the next one.
+void search_helpers_depth_done(int depth);
+// A helper's poll: publishes its node count, throws SearchAbandon once told to stop.
+void search_helper_poll();
+// Tablebase hits of this search's helpers, as last published by them.
+int64_t search_helpers_tablebase_hits();
+// Nodes of this search over all threads (the main thread's own until helpers report).
+int64_t search_nodes_total();
+// Threads whose nodes count in this search, the main thread included.
+int search_threads_counted();
 
 // Resets limits, flags and counters before each search (settings.cpp).
 void search_reset();
@@ -408,7 +445,10 @@ inline void search_count_node(int ply) {
     if (ply > p.max_ply) p.max_ply = ply;
     if (--p.poll_countdown <= 0) {
         p.poll_countdown += p.poll_interval;
-        search_poll();
+        if (search_thread_index == 0)
+            search_poll();
+        else
+            search_helper_poll();
     }
 }
 
@@ -463,7 +503,8 @@ struct TablebaseSettings {
     bool rule50;      // cursed wins and blessed losses are draws
 };
 extern TablebaseSettings tablebase_settings;
-extern int64_t tablebase_hits;  // probes answered in this search
+// Probes answered in this search by this thread (helpers count their own; the reports sum them).
+extern constinit thread_local int64_t tablebase_hits;
 
 // Reads the Syzygy options and clears the hit count (each search start).
 void tablebase_settings_read();

@@ -8,9 +8,9 @@
 SearchSettings search_settings;
 SearchLimits search_limits;
 Timer search_timer;
-SearchProgress search_progress;
-SearchState search_state;
-PlyInfo ply_info[MAX_PLY];
+constinit thread_local SearchProgress search_progress = {};
+constinit thread_local SearchState search_state = {};
+constinit thread_local PlyInfo ply_info[MAX_PLY] = {};
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "base/base.h"
 
 TablebaseSettings tablebase_settings{};
-int64_t tablebase_hits = 0;
+constinit thread_local int64_t tablebase_hits = 0;
 
 namespace {
 
@@ -109,6 +109,6 @@ int tablebase_score_shown(int move, int search_score) {
 const char* tablebase_hits_text() {
     static char text[32];
     if (syzygy_largest == 0) return "";
-    snprintf(text, sizeof text, " tbhits %lld", static_cast<long long>(tablebase_hits));
+    snprintf(text, sizeof text, " tbhits %lld", static_cast<long long>(tablebase_hits + search_helpers_tablebase_hits()));
     return text;
 }

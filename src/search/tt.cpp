@@ -1,5 +1,6 @@
 // Transposition table: clusters of four 16-byte entries, aged per search.
 #include <cstdlib>
+#include "platform/platform.h"
 #include "search/search.h"
 #include "base/base.h"
 
@@ -99,7 +100,7 @@ int held_megabytes(const TransTable* table) {
 }
 
 void install(TransTable* table, TransEntry* entries, uint32_t count, uint32_t mask) {
-    free(table->entries);
+    platform_large_free(table->entries);
     table->entries = entries;
     table->entry_count = count;
     table->index_mask = mask;
@@ -112,8 +113,8 @@ TableSize tt_resize(TransTable* table) {
     int asked = option_int("Hash");
     if (asked < 4) asked = 16;
     TableSize result{asked, 0, false};
-    // Plain malloc, not the fatal allocator: a size the machine cannot give must not end
-    // the engine. The new table is had before the old one goes, so a failure keeps it.
+    // The large-table allocator (huge pages where granted), not the fatal one: a size the
+    // machine cannot give must not end the engine. The new table is had before the old one goes, so a failure keeps it.
     for (int mb = full_megabytes(asked); mb >= 4; mb /= 2) {
         uint32_t count = 0, mask = 0;
         tt_size_for(mb, &count, &mask);
@@ -121,11 +122,11 @@ TableSize tt_resize(TransTable* table) {
             tt_clear(table);  // the size held already: no second table needed
             break;
         }
-        auto* entries = static_cast<TransEntry*>(malloc(size_t(count) * sizeof(TransEntry)));
+        auto* entries = static_cast<TransEntry*>(platform_large_alloc(size_t(count) * sizeof(TransEntry)));
         if (entries == nullptr && table->entries != nullptr && count < table->entry_count) {
             // Smaller than the table held: its memory makes room for this one.
             tt_free(table);
-            entries = static_cast<TransEntry*>(malloc(size_t(count) * sizeof(TransEntry)));
+            entries = static_cast<TransEntry*>(platform_large_alloc(size_t(count) * sizeof(TransEntry)));
         }
         if (entries != nullptr) {
             install(table, entries, count, mask);
@@ -138,7 +139,7 @@ TableSize tt_resize(TransTable* table) {
 }
 
 void tt_free(TransTable* table) {
-    free(table->entries);
+    platform_large_free(table->entries);
     table->entries = nullptr;
     table->entry_count = 0;
     table->index_mask = 0;
@@ -186,7 +187,7 @@ const TransEntry* tt_probe(const Board* board) {
 
 Move tt_probe_move(const Board* board) {
     const TransEntry* e = tt_probe(board);
-    return e ? e->move : 0;
+    return e ? tt_entry_move(e) : 0;
 }
 
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper) {

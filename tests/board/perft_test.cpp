@@ -35,6 +35,51 @@ void check_suite(uint64_t max_count) {
 
 TEST(Perft, SuiteShallow) { check_suite(300000); }
 
+// The counter that perft uses for the last ply must agree with the generator at every node.
+struct CountCheck {
+    uint64_t nodes = 0;
+    std::string path;  // the root's FEN and the moves played to the node
+    std::string first_mismatch;
+};
+
+void compare_counts(Board* b, int depth, CountCheck* check) {
+    MoveList list;
+    generate_legal(&list, b);
+    check->nodes++;
+    const int counted = count_legal_moves(b);
+    if (counted != list.count && check->first_mismatch.empty())
+        check->first_mismatch =
+            check->path + ": counted " + std::to_string(counted) + ", listed " + std::to_string(list.count);
+    if (depth == 0) return;
+    const size_t length = check->path.size();
+    for (int i = 0; i < list.count; i++) {
+        char text[8];
+        move_format(list.moves[i], text, sizeof text);
+        check->path += std::string(" ") + text;
+        MoveUndo undo;
+        make_move(b, list.moves[i], &undo);
+        compare_counts(b, depth - 1, check);
+        unmake_move(b, list.moves[i], &undo);
+        check->path.resize(length);
+    }
+}
+
+TEST(Perft, LegalCountAgreesWithTheListAtEveryNode) {
+    CountCheck check;
+    for (bool chess960 : {false, true}) {
+        for (const PerftCase& c : perft_cases(chess960 ? "chess960.epd" : "perft.epd")) {
+            static Board b;
+            b = board_at(c.fen, chess960);
+            check.path = c.fen + " moves";
+            // Three plies of the suites' positions: pins, checks, en passant, castling (Fischer
+            // Random too), promotions.
+            compare_counts(&b, 2, &check);
+        }
+    }
+    EXPECT_GT(check.nodes, 10000u);
+    EXPECT_EQ(check.first_mismatch, "");
+}
+
 TEST(PerftSlow, SuiteFull) { check_suite(UINT64_MAX); }
 
 TEST(Perft, ToolPrintsCountsAndDivide) {

@@ -104,6 +104,20 @@ TEST(LimitsProtocol, NodeLimitEndsTheSearchOnItsCount) {
     }
 }
 
+TEST(LimitsProtocol, NodeLimitCountsEveryThread) {
+    EngineProcess e;
+    e.line("setoption name OwnBook value false");
+    e.line("setoption name Threads value 3");
+    e.line(MIDDLEGAME);
+    e.line("go nodes 60000");
+    Lines lines = e.read_until("bestmove", 60000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legal_after(MIDDLEGAME_FEN).count(bestmove_of(lines))) << lines.back();
+    long long nodes = final_nodes(lines);
+    EXPECT_GE(nodes, 60000);
+    EXPECT_LT(nodes, 60000 + 3 * 10000) << "the helpers' nodes must count toward the limit";
+}
+
 TEST(LimitsProtocol, NodeLimitWaitsForPonderhitOrStop) {
     Engine e;
     e.line(MIDDLEGAME);

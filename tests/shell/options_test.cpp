@@ -34,6 +34,11 @@ TEST_F(OptionsRestore, IntegerReadingClampsSpinsToTheirRange) {
         {"Hash", "abc", 0},
         {"Hash", "99999999999999999999", 1024},
         {"Futility Margin", "+250", 250},
+        {"Threads", "0", 1},
+        {"Threads", "-5", 1},
+        {"Threads", "99999", 256},
+        {"Threads", "abc", 1},
+        {"Threads", "8", 8},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(option_set(c.name, c.value));

@@ -76,6 +76,7 @@ const std::vector<std::string> extra_option_lines = {
     "option name Syzygy50MoveRule type check default true",
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "option name UCI_Chess960 type check default false",
+    "option name Threads type spin default 1 min 1 max 256",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
 };

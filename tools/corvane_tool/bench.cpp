@@ -59,22 +59,33 @@ constexpr int bench_count = int(sizeof bench_positions / sizeof bench_positions[
 
 int run_bench(int argc, char** argv) {
     int depth = BENCH_DEFAULT_DEPTH;
+    // With more than one thread the node total varies from run to run: not a signature.
+    int threads = 1;
     const char* syzygy_path = nullptr;  // tables set as "SyzygyPath", to measure their cost
+    int numbers = 0;  // the depth, then the threads
     for (int arg = 1; arg < argc; arg++) {
         if (strcmp(argv[arg], "--syzygy") == 0 && arg + 1 < argc) {
             syzygy_path = argv[++arg];
             continue;
         }
-        depth = atoi(argv[arg]);
-        if (depth < 1 || depth > 63) {
+        int value = atoi(argv[arg]);
+        if (numbers == 0 && (value < 1 || value > 63)) {
             fprintf(stderr, "bench: depth must be 1..63\n");
             return 2;
         }
+        if (numbers >= 1 && (value < 1 || value > THREADS_MAX)) {
+            fprintf(stderr, "bench: threads must be 1..%d\n", THREADS_MAX);
+            return 2;
+        }
+        (numbers++ == 0 ? depth : threads) = value;
     }
 
     tool_engine_startup();
     // Default options, but no book: the bench measures the search.
     option_set("OwnBook", "false");
+    char threads_text[16];
+    snprintf(threads_text, sizeof threads_text, "%d", threads);
+    option_set("Threads", threads_text);
     engine_init();
     if (syzygy_path != nullptr) {
         option_set("SyzygyPath", syzygy_path);
@@ -113,8 +124,9 @@ int run_bench(int argc, char** argv) {
         time_ms += platform_wall_ms() - start_ms;
         fflush(stdout);
         dup2(saved_out, STDOUT_FILENO);
-        total_nodes += search_progress.nodes;
-        fprintf(out, "position %2d nodes %" PRId64 "\n", i + 1, search_progress.nodes);
+        int64_t nodes = search_nodes_total();
+        total_nodes += nodes;
+        fprintf(out, "position %2d nodes %" PRId64 "\n", i + 1, nodes);
         fflush(out);
     }
     double nps = time_ms > 0 ? double(total_nodes) * 1000.0 / double(time_ms) : 0.0;
@@ -123,6 +135,6 @@ int run_bench(int argc, char** argv) {
     return 0;
 }
 
-ToolRegistration reg("bench", "bench [<depth>] [--syzygy <folder>]", run_bench);
+ToolRegistration reg("bench", "bench [<depth> [<threads>]] [--syzygy <folder>]", run_bench);
 
 }  // namespace

@@ -12,9 +12,10 @@ namespace {
 
 
 uint64_t perft(Board* board, int depth) {
+    // The last ply is counted, not played.
+    if (depth <= 1) return depth == 1 ? uint64_t(count_legal_moves(board)) : 1;
     MoveList list;
     generate_legal(&list, board);
-    if (depth <= 1) return depth == 1 ? uint64_t(list.count) : 1;
     uint64_t nodes = 0;
     MoveUndo undo;
     for (int i = 0; i < list.count; i++) {

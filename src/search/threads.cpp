@@ -1,0 +1,197 @@
+// Helper threads of the parallel search: they search the main thread's root alongside it,
+// each with its own board, ordering tables, ply stack, counters and evaluation caches,
+// and share only the transposition table. They print nothing; the main thread keeps
+// the clock, reads the input, reports and plays its own best move.
+#include <atomic>
+#include <cstdlib>
+
+#include "eval/eval.h"
+#include "platform/platform.h"
+#include "search/search.h"
+#include "base/base.h"
+
+constinit thread_local int search_thread_index = 0;
+
+namespace {
+
+// Helpers poll only a flag: more often than the main thread, so that they follow a stop
+// within a few milliseconds even on a loaded machine.
+constexpr int HELPER_POLL_INTERVAL = 2048;
+// With helpers running, the main thread gets a smaller share of a core: it polls more
+// often so that "stop" and the clock are still followed within a few milliseconds.
+constexpr int THREADED_MAIN_POLL_INTERVAL = 2048;
+// The main thread's stack on Linux and on the Windows builds: the search to the last ply
+// needs about 2 MB of it, and the C library may keep the thread-local tables (under 1 MB)
+// there too. With hundreds of threads a 32-bit process may run out of address space: the
+// search then runs on the threads that did start.
+constexpr size_t HELPER_STACK_BYTES = size_t(8) << 20;
+
+struct HelperSlot {
+    PlatformThread thread;
+    int index;                  // 1 .. THREADS_MAX - 1
+    MaterialTable material;     // kept between searches, lent to the thread
+    PawnTable pawns;
+    std::atomic<int64_t> nodes; // published by the helper at each poll and at its end
+    std::atomic<int64_t> tablebase_hits;  // likewise
+};
+
+HelperSlot helpers[THREADS_MAX - 1];
+int helpers_allocated = 0;  // slots with caches
+int helpers_running = 0;    // slots with a thread started in this search
+int helpers_counted = 0;    // slots whose nodes count in this search
+std::atomic<bool> helpers_stop{false};
+// The deepest iteration the main thread has completed in this search.
+std::atomic<int> main_depth_done{0};
+
+// The root all helpers copy: written before the first helper starts.
+Board helper_root_board;
+MoveList helper_root_moves;
+int helper_root_legal_count;  // the root position's legal moves, "searchmoves" or not
+
+// Helper k leaves out blocks of iterations so that the threads spread over nearby depths
+// instead of searching the same one in lock-step.
+constexpr int SKIP_PATTERNS = 20;
+constexpr int skip_size[SKIP_PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int skip_phase[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+bool helper_skips(int index, int depth) {
+    int k = index % SKIP_PATTERNS;
+    return ((depth + skip_phase[k]) / skip_size[k]) % 2 != 0;
+}
+
+void slot_caches_allocate(HelperSlot* slot) {
+    slot->material.count = 256;
+    slot->material.mask = 255;
+    slot->material.entries = static_cast<MaterialFacts*>(my_malloc(256 * sizeof(MaterialFacts)));
+    slot->pawns.count = 16384;
+    slot->pawns.mask = 16383;
+    slot->pawns.entries = static_cast<PawnFacts*>(my_malloc(16384 * sizeof(PawnFacts)));
+}
+
+void slot_caches_free(HelperSlot* slot) {
+    free(slot->material.entries);
+    free(slot->pawns.entries);
+    slot->material = MaterialTable{nullptr, 0, 0};
+    slot->pawns = PawnTable{nullptr, 0, 0};
+}
+
+void helper_iterate() {
+    SearchState& st = search_state;
+    bool first = true;
+    for (int depth = 1; depth <= 63; depth++) {
+        // A depth the main thread has already completed would only repeat its work.
+        int done = main_depth_done.load(std::memory_order_relaxed);
+        if (depth <= done) depth = done + 1;
+        if (depth > 63) break;
+        if (helper_skips(search_thread_index, depth)) continue;
+        st.extension_ply_limit = 10 * depth;
+        st.score_dropped = false;
+        st.best_changed = false;
+        st.board = helper_root_board;
+        search_aspiration(&st.root_moves, &st.board, depth, first);
+        first = false;
+    }
+}
+
+void helper_main(void* arg) {
+    auto* slot = static_cast<HelperSlot*>(arg);
+    search_thread_index = slot->index;
+    // The caches are cleared for each search: the evaluation weights may have changed.
+    material_table = slot->material;
+    pawn_table = slot->pawns;
+    material_table_clear();
+    pawn_table_clear();
+    ordering_tables_reset();
+
+    SearchProgress& p = search_progress;
+    p = SearchProgress{};
+    p.poll_interval = HELPER_POLL_INTERVAL;
+    p.poll_countdown = HELPER_POLL_INTERVAL;
+    p.abort_allowed = true;
+
+    SearchState& st = search_state;
+    st.multipv_index = 0;
+    st.root_moves = helper_root_moves;
+    st.root_legal_count = helper_root_legal_count;
+    st.pv_slots[0] = MultiPvSlot{};
+    st.previous_score = 0;
+    st.score_dropped = st.score_dropped_before = st.best_changed = false;
+    st.easy_move = st.time_is_up = false;
+    try {
+        helper_iterate();
+    } catch (const SearchAbandon&) {
+        // The result of a helper is what it left in the table.
+    }
+    slot->tablebase_hits.store(tablebase_hits, std::memory_order_relaxed);
+    slot->nodes.store(p.nodes, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void search_helper_poll() {
+    HelperSlot& slot = helpers[search_thread_index - 1];
+    slot.nodes.store(search_progress.nodes, std::memory_order_relaxed);
+    slot.tablebase_hits.store(tablebase_hits, std::memory_order_relaxed);
+    if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandon{};
+}
+
+int search_helpers_start(int threads, const Board* root, const MoveList* root_moves) {
+    if (threads < 1) threads = 1;
+    if (threads > THREADS_MAX) threads = THREADS_MAX;
+    int wanted = threads - 1;
+    // Caches of helpers no longer wanted go back; new ones are made before any thread runs.
+    while (helpers_allocated > wanted) slot_caches_free(&helpers[--helpers_allocated]);
+    while (helpers_allocated < wanted) {
+        HelperSlot* slot = &helpers[helpers_allocated];
+        slot->index = helpers_allocated + 1;
+        slot_caches_allocate(slot);
+        helpers_allocated++;
+    }
+    helpers_running = 0;
+    helpers_counted = 0;
+    if (wanted == 0) return 1;
+
+    helper_root_board = *root;
+    helper_root_moves = *root_moves;
+    helper_root_legal_count = search_state.root_legal_count;  // the main thread's, set by the driver
+    helpers_stop.store(false, std::memory_order_relaxed);
+    main_depth_done.store(0, std::memory_order_relaxed);
+    for (int k = 0; k < wanted; k++) {
+        HelperSlot* slot = &helpers[k];
+        slot->nodes.store(0, std::memory_order_relaxed);
+        slot->tablebase_hits.store(0, std::memory_order_relaxed);
+        if (!platform_thread_start(&slot->thread, helper_main, slot, HELPER_STACK_BYTES)) break;
+        helpers_running++;
+    }
+    helpers_counted = helpers_running;
+    if (helpers_running > 0) {
+        SearchProgress& p = search_progress;  // the main thread's
+        p.poll_interval = THREADED_MAIN_POLL_INTERVAL;
+        if (p.poll_countdown > THREADED_MAIN_POLL_INTERVAL) p.poll_countdown = THREADED_MAIN_POLL_INTERVAL;
+    }
+    if (helpers_running < wanted)
+        send_line("info string %d of %d threads started", helpers_running + 1, threads);
+    return helpers_running + 1;
+}
+
+void search_helpers_depth_done(int depth) { main_depth_done.store(depth, std::memory_order_relaxed); }
+
+void search_helpers_stop() {
+    helpers_stop.store(true, std::memory_order_relaxed);
+    for (int k = 0; k < helpers_running; k++) platform_thread_join(&helpers[k].thread);
+    helpers_running = 0;
+}
+
+int64_t search_helpers_tablebase_hits() {
+    int64_t total = 0;
+    for (int k = 0; k < helpers_counted; k++) total += helpers[k].tablebase_hits.load(std::memory_order_relaxed);
+    return total;
+}
+
+int search_threads_counted() { return helpers_counted + 1; }
+
+int64_t search_nodes_total() {
+    int64_t total = search_progress.nodes;
+    for (int k = 0; k < helpers_counted; k++) total += helpers[k].nodes.load(std::memory_order_relaxed);
+    return total;
+}

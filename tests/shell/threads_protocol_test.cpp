@@ -1,0 +1,144 @@
+// The parallel search as a GUI sees it: the "Threads" option, legal moves from a threaded
+// search, prompt answers while it runs, and the helper threads gone after each search.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board_test_util.h"
+#include "engine_process.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Engine : EngineProcess {
+    explicit Engine(const std::string& threads) {
+        line("uci");
+        EXPECT_FALSE(read_until("uciok").empty());
+        line("setoption name OwnBook value false");
+        if (!threads.empty()) line("setoption name Threads value " + threads);
+        line("isready");
+        EXPECT_FALSE(read_until("readyok").empty());
+    }
+    // Threads of the engine process right now, from the kernel's list of its tasks.
+    int thread_count() const {
+        DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+        if (dir == nullptr) return -1;
+        int count = 0;
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') count++;
+        closedir(dir);
+        return count;
+    }
+};
+
+std::string bestmove_of(const Lines& lines) {
+    if (lines.empty() || !starts_with(lines.back(), "bestmove ")) return "";
+    std::string rest = lines.back().substr(9);
+    return rest.substr(0, rest.find(' '));
+}
+
+// The thread count once the search has had time to start its helpers (or to start more
+// than it should).
+int threads_while_searching(Engine& e, int expected) {
+    int count = 0;
+    for (int tries = 0; tries < 1000 && count != expected; tries++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        count = e.thread_count();
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(ThreadsProtocol, OneThreadSearchesExactlyAsWithoutTheOption) {
+    // Any value that reads as 1 gives the single-threaded engine, line for line.
+    const char* position = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    auto run = [&](const std::string& threads) {
+        Engine e(threads);
+        e.line(position);
+        e.line("go depth 8");
+        Lines lines = e.read_until("bestmove", 60000);
+        EXPECT_FALSE(lines.empty());
+        return clock_free_lines(lines, {"info depth", "info multipv", "bestmove"});
+    };
+    Lines reference = run("");
+    ASSERT_GT(reference.size(), 10u);
+    for (const char* threads : {"1", "0", "-5", "abc"}) EXPECT_EQ(run(threads), reference) << threads;
+}
+
+TEST(ThreadsProtocol, ThreadedSearchesPlayLegalMoves) {
+    // A quiet middlegame, a promotion race, a position in check and one crowded with
+    // captures: the table is rewritten by four threads while each is searched.
+    const char* fens[] = {
+        "r2q1rk1/pp1nbppp/2p1pn2/3p1b2/2PP4/1PN1PN2/PB3PPP/R2QKB1R w KQ - 1 9",
+        "8/P7/8/8/8/8/6k1/4K3 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    };
+    Engine e("4");
+    for (const char* fen : fens) {
+        for (const char* go : {"go depth 9", "go movetime 300"}) {
+            e.line(std::string("position fen ") + fen);
+            e.line(go);
+            Lines lines = e.read_until("bestmove", 60000);
+            std::string move = bestmove_of(lines);
+            EXPECT_EQ(legal_after(fen).count(move), 1u) << fen << " / " << go << ": " << move;
+        }
+    }
+    e.line("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(ThreadsProtocol, AnswersIsreadyAndStopPromptly) {
+    Engine e("8");
+    e.line("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    e.line("go infinite");
+    ASSERT_TRUE(e.read_until("info depth 5").size() > 0);
+    long long asked = now_ms();
+    e.line("isready");
+    EXPECT_FALSE(e.read_until("readyok", 5000).empty());
+    EXPECT_LT(now_ms() - asked, 2000) << "readyok while eight threads search";
+    asked = now_ms();
+    e.line("stop");
+    Lines lines = e.read_until("bestmove", 5000);
+    EXPECT_LT(now_ms() - asked, 2000) << "bestmove after stop";
+    EXPECT_EQ(legal_after("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 e7e5 g1f3 b8c6").count(bestmove_of(lines)), 1u);
+    // ponderhit ends a ponder search on the clock, with the helpers.
+    e.line("go ponder wtime 1000 btime 1000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    e.line("ponderhit");
+    EXPECT_NE(bestmove_of(e.read_until("bestmove", 5000)), "");
+    e.line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    e.close_input();  // the end of input ends every thread and the process
+    EXPECT_EQ(e.wait_exit(3000), 0);
+}
+
+TEST(ThreadsProtocol, HelpersRunOnlyDuringASearchAndFollowTheOption) {
+    struct Case {
+        const char* value;
+        int threads;  // while searching, the main thread included
+    } cases[] = {{"3", 3}, {"abc", 1}, {"2", 2}, {"1", 1}};  // 99999 reads as 256: the options test
+    Engine e("");
+    ASSERT_EQ(e.thread_count(), 1);
+    for (const Case& c : cases) {
+        e.line(std::string("setoption name Threads value ") + c.value);
+        e.line("position startpos");
+        e.line("go infinite");
+        int searching = threads_while_searching(e, c.threads);
+        // Set during the search: ignored like every option then, so it cannot change this one.
+        e.line("setoption name Threads value 5");
+        e.line("stop");
+        EXPECT_NE(bestmove_of(e.read_until("bestmove", 10000)), "") << c.value;
+        EXPECT_EQ(searching, c.threads) << "Threads " << c.value;
+        e.line("isready");
+        EXPECT_FALSE(e.read_until("readyok").empty());
+        EXPECT_EQ(e.thread_count(), 1) << "helpers joined after the search, Threads " << c.value;
+    }
+}

@@ -1,0 +1,151 @@
+// Benchmarks of the parallel search, through the UCI protocol as a GUI drives it:
+//   nps   `go movetime` from three middlegame positions at each thread count: nodes per
+//         second from the engine's last progress line, and the speed-up over the first count
+//   ttd   time to depth: the bench positions (read from tools/corvane_tool/bench.cpp) to a
+//         fixed depth at each thread count, the engine's own time of the depth's last line;
+//         per position the ratio to the first count, then the median ratio
+//   stop  milliseconds from "stop" to "bestmove" during "go infinite", repeated
+// Usage (from the top directory, after `make build` and `npm ci` in tools/match):
+//   node tools/match/threads-bench.js nps  [-engine PATH] [-threads 1,2,4,8] [-movetime MS]
+//   node tools/match/threads-bench.js ttd  [-engine PATH] [-threads 1,4] [-depth D] [-hash MB]
+//   node tools/match/threads-bench.js stop [-engine PATH] [-threads 8] [-repeat N]
+// Figures depend on the machine's load: quote them with `uptime`.
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { UciEngine } from './engine.js';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = join(here, '..', '..');
+
+const middlegames = [
+  'r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8',
+  '2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 9 13',
+  'r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10',
+];
+
+function bench_positions() {
+  const text = readFileSync(join(root, 'tools', 'corvane_tool', 'bench.cpp'), 'utf8');
+  const list = text.slice(text.indexOf('bench_positions[]'), text.indexOf('};', text.indexOf('bench_positions[]')));
+  return [...list.matchAll(/"([^"]+)"/g)].map((m) => m[1]);
+}
+
+function parse_args(argv) {
+  const args = { mode: argv[0], engine: join(root, 'build', 'corvane_x64'), hash: 64 };
+  for (let i = 1; i < argv.length; i += 2) args[argv[i].replace(/^-/, '')] = argv[i + 1];
+  return args;
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const n = s.length;
+  return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+};
+
+async function engine_with(args, threads) {
+  const e = new UciEngine({
+    name: 'corvane',
+    cmd: [args.engine],
+    options: [['OwnBook', 'false'], ['Hash', String(args.hash)], ['Threads', String(threads)]],
+  }, null);
+  await e.start(10000);
+  return e;
+}
+
+// Lines from the go command up to bestmove.
+async function search(e, fen, go, timeout_ms) {
+  const lines = [];
+  e.send('ucinewgame');
+  await e.sync(10000);
+  e.send(`position fen ${fen}`);
+  e.send(go);
+  await e.wait_for((line) => {
+    lines.push(line);
+    return line.startsWith('bestmove');
+  }, timeout_ms, 'bestmove');
+  return lines;
+}
+
+async function run_nps(args) {
+  const counts = (args.threads ?? '1,2,4,8').split(',').map(Number);
+  const movetime = Number(args.movetime ?? 5000);
+  const rows = [];
+  for (const threads of counts) {
+    const e = await engine_with(args, threads);
+    const nps = [];
+    for (const fen of middlegames) {
+      const lines = await search(e, fen, `go movetime ${movetime}`, movetime + 30000);
+      const progress = lines.filter((l) => /^info time \d+ nodes \d+ nps \d+/.test(l)).pop();
+      nps.push(Number(progress.match(/ nps (\d+)/)[1]));
+    }
+    await e.quit();
+    rows.push({ threads, nps });
+  }
+  const base = rows[0].nps.reduce((a, b) => a + b, 0);
+  console.log(`| threads | nps, positions 1 / 2 / 3 | speed-up over ${rows[0].threads} |`);
+  console.log('| --- | --- | --- |');
+  for (const r of rows) {
+    const sum = r.nps.reduce((a, b) => a + b, 0);
+    console.log(`| ${r.threads} | ${r.nps.map((x) => x.toLocaleString('en')).join(' / ')} | ${(sum / base).toFixed(2)} |`);
+  }
+}
+
+async function run_ttd(args) {
+  const counts = (args.threads ?? '1,4').split(',').map(Number);
+  const depth = Number(args.depth ?? 12);
+  const fens = bench_positions();
+  const times = [];
+  for (const threads of counts) {
+    const e = await engine_with(args, threads);
+    const t = [];
+    for (const fen of fens) {
+      const lines = await search(e, fen, `go depth ${depth}`, 600000);
+      const re = new RegExp(`^info depth ${depth} seldepth \\d+ time (\\d+)`);
+      const last = lines.filter((l) => re.test(l)).pop();
+      // A position that ends before the depth (a forced move, a mate found) counts its
+      // last reported time.
+      const any = lines.filter((l) => /^info depth \d+ seldepth \d+ time \d+/.test(l)).pop();
+      t.push(Math.max(1, Number((last ?? any).match(/ time (\d+)/)[1])));
+    }
+    await e.quit();
+    times.push(t);
+  }
+  const total = (t) => t.reduce((a, b) => a + b, 0);
+  console.log(`depth ${depth}, ${fens.length} positions`);
+  console.log('| threads | total ms | median per-position time ratio to the first |');
+  console.log('| --- | --- | --- |');
+  if (args.verbose) fens.forEach((fen, i) => console.log(`${times.map((t) => t[i]).join(" ")}  ${fen}`));
+  counts.forEach((threads, k) => {
+    const ratios = times[k].map((x, i) => x / times[0][i]);
+    console.log(`| ${threads} | ${total(times[k])} | ${median(ratios).toFixed(2)} |`);
+  });
+}
+
+async function run_stop(args) {
+  const threads = Number(args.threads ?? 8);
+  const repeat = Number(args.repeat ?? 10);
+  const e = await engine_with(args, threads);
+  const delays = [];
+  for (let i = 0; i < repeat; i++) {
+    e.send('ucinewgame');
+    await e.sync(10000);
+    e.send(`position fen ${middlegames[i % middlegames.length]}`);
+    e.send('go infinite');
+    await new Promise((r) => setTimeout(r, 1000));
+    const sent = process.hrtime.bigint();
+    e.send('stop');
+    await e.wait_for((line) => line.startsWith('bestmove'), 10000, 'bestmove');
+    delays.push(Number(process.hrtime.bigint() - sent) / 1e6);
+  }
+  await e.quit();
+  console.log(`threads ${threads}, ${repeat} stops: median ${median(delays).toFixed(1)} ms, ` +
+              `max ${Math.max(...delays).toFixed(1)} ms`);
+}
+
+const args = parse_args(process.argv.slice(2));
+const modes = { nps: run_nps, ttd: run_ttd, stop: run_stop };
+if (!modes[args.mode]) {
+  console.error('usage: threads-bench.js nps|ttd|stop [-engine PATH] [-threads LIST] [-movetime MS] [-depth D] [-hash MB] [-repeat N]');
+  process.exit(2);
+}
+await modes[args.mode](args);
