@@ -241,6 +241,9 @@ struct SearchLimits {
     bool time_bounded;
     double time_target;   // soft limit, seconds
     double time_maximum;  // hard limit, seconds
+    bool node_bounded;    // "go nodes": stop once this many nodes are searched (after the first line)
+    int64_t node_bound;
+    MoveList root_filter; // "go searchmoves": the legal moves the root is held to; count 0 = all
 };
 extern SearchLimits search_limits;
 
@@ -298,10 +301,12 @@ struct SearchState {
     bool best_changed;        // kept up to date, read by no rule: a hook for time management
     bool easy_move;
     bool time_is_up;
+    bool line_completed;      // a root line has been searched in this search
     int root_depth;
     int root_move;
     int root_move_index;
     int root_move_count;      // written for reports and tools; no rule reads it
+    int root_legal_count;     // legal moves of the root position, whatever "searchmoves" keeps
     Board board;  // the driver's working copy of the game board
 };
 extern constinit thread_local SearchState search_state;  // per search thread
@@ -336,6 +341,8 @@ void search_helper_poll();
 int64_t search_helpers_tablebase_hits();
 // Nodes of this search over all threads (the main thread's own until helpers report).
 int64_t search_nodes_total();
+// Threads whose nodes count in this search, the main thread included.
+int search_threads_counted();
 
 // ---------------------------------------------------------------------------
 // Playing levels (strength.cpp): "UCI_LimitStrength" and "UCI_Elo"
@@ -376,6 +383,7 @@ void search_reset();
 // Driver (driver side).
 // Searches `game` (not changed; it must stay alive and unchanged during the search) under
 // search_limits, leaving the result in search_state.pv_slots; reports lines as it goes.
+// The root moves are those of search_limits.root_filter when it lists any.
 void search_start(const Board* game);
 int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration);
 void root_moves_order(MoveList* root_moves, Board* board);
@@ -391,6 +399,7 @@ double stopwatch_cpu(const Timer* timer);
 void progress_update();
 // Refreshes the clocks, writes the periodic progress lines, runs search_input_handler while
 // input waits, sets time_is_up at the limits, and throws SearchAbandon when the search must end.
+// Under a node limit it shortens poll_countdown so that the next poll falls on the limit.
 void search_poll();
 // What search_poll runs for each waiting input line: the shell installs its command handler
 // (which may set stop_requested or change options); while none is installed, input waits.

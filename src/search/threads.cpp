@@ -46,6 +46,7 @@ std::atomic<int> main_depth_done{0};
 // The root all helpers copy: written before the first helper starts.
 Board helper_root_board;
 MoveList helper_root_moves;
+int helper_root_legal_count;  // the root position's legal moves, "searchmoves" or not
 
 // Helper k leaves out blocks of iterations so that the threads spread over nearby depths
 // instead of searching the same one in lock-step.
@@ -111,6 +112,7 @@ void helper_main(void* arg) {
     SearchState& st = search_state;
     st.multipv_index = 0;
     st.root_moves = helper_root_moves;
+    st.root_legal_count = helper_root_legal_count;
     st.pv_slots[0] = MultiPvSlot{};
     st.previous_score = 0;
     st.score_dropped = st.score_dropped_before = st.best_changed = false;
@@ -151,6 +153,7 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
 
     helper_root_board = *root;
     helper_root_moves = *root_moves;
+    helper_root_legal_count = search_state.root_legal_count;  // the main thread's, set by the driver
     helpers_stop.store(false, std::memory_order_relaxed);
     main_depth_done.store(0, std::memory_order_relaxed);
     for (int k = 0; k < wanted; k++) {
@@ -184,6 +187,8 @@ int64_t search_helpers_tablebase_hits() {
     for (int k = 0; k < helpers_counted; k++) total += helpers[k].tablebase_hits.load(std::memory_order_relaxed);
     return total;
 }
+
+int search_threads_counted() { return helpers_counted + 1; }
 
 int64_t search_nodes_total() {
     int64_t total = search_progress.nodes;
