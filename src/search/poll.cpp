@@ -82,9 +82,13 @@ void search_poll() {
         if (nodes >= limits.node_bound) {
             if (state.line_completed && !limits.infinite) throw SearchAbandon{};
         } else {
-            int64_t share = (limits.node_bound - nodes) / search_threads_counted();
-            if (share < 1) share = 1;
-            if (share < p.poll_countdown) p.poll_countdown = int(share);
+            node_limit_countdown(limits.node_bound - nodes, search_threads_counted());
         }
     }
+}
+
+void node_limit_countdown(int64_t nodes_left, int threads) {
+    int64_t share = nodes_left / threads;
+    if (share < 1) share = 1;
+    if (share < search_progress.poll_countdown) search_progress.poll_countdown = int(share);
 }
