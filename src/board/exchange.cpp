@@ -10,6 +10,34 @@ struct ExchangeList {
     int squares[16];
 };
 
+// The nearest man on ray `D` from index64 `t`, as a set, when it slides along that ray.
+template <int D>
+inline uint64_t ray_attacker(const int* sq, uint64_t occupied, Index64 t) {
+    // Directions 0, 2, 5 and 7 are the diagonals.
+    constexpr int slider = ((0xA5 >> D) & 1) ? BISHOP_BIT : ROOK_BIT;
+    const Index64 first = ray_first(occupied, D, t);
+    return (sq[square_from_index[first]] & slider) ? uint64_t(1) << first : 0;
+}
+
+// The men other than pawns, of both colours, that bear on index64 `t`: the nearest man on
+// each ray from it when it slides along that ray, knights a knight's step away, kings next to it.
+inline uint64_t piece_attackers(const Board* board, Index64 t) {
+    const int* sq = board->squares;
+    const uint64_t occupied = board->occupied;
+    uint64_t set = ray_attacker<0>(sq, occupied, t) | ray_attacker<1>(sq, occupied, t) |
+                   ray_attacker<2>(sq, occupied, t) | ray_attacker<3>(sq, occupied, t) |
+                   ray_attacker<4>(sq, occupied, t) | ray_attacker<5>(sq, occupied, t) |
+                   ray_attacker<6>(sq, occupied, t) | ray_attacker<7>(sq, occupied, t);
+    // A ray without squares names `t` itself: its own man is the one being taken.
+    set &= ~(uint64_t(1) << t);
+    for (uint64_t knights = step_attacks.knight[t] & occupied; knights; knights &= knights - 1) {
+        const Index64 i = bit_first(knights);
+        if (sq[square_from_index[i]] & KNIGHT_BIT) set |= uint64_t(1) << i;
+    }
+    const uint64_t kings = square_bit(board->pieces[WHITE][0]) | square_bit(board->pieces[BLACK][0]);
+    return set | (step_attacks.king[t] & kings);
+}
+
 struct Exchange {
     const Board* board;
     int target;
@@ -38,15 +66,30 @@ struct Exchange {
         if (sq[t] & line_mask[step + 17]) add(t);
     }
 
-    void collect(int colour) {
+    // The men of `colour` in `men` (a subset of attackers_of), in the order of the piece list
+    // (ties in value then fall as a scan of the list would leave them), then its pawns;
+    // `mover` (the man making the move) is left out.
+    void collect(int colour, uint64_t men, Square mover) {
         const int* sq = board->squares;
-        const int* list = board->pieces[colour];
-        for (int from = *list; from; from = *++list)
-            if (piece_reaches(sq, from, target)) add(from);
+        Square found[16];
+        int rank[16];
+        int n = 0;
+        for (; men; men &= men - 1) {
+            const Square s = square_from_index[bit_first(men)];
+            const int r = board->list_index[s];
+            int i = n++;
+            for (; i > 0 && rank[i - 1] > r; i--) {
+                found[i] = found[i - 1];
+                rank[i] = rank[i - 1];
+            }
+            found[i] = s;
+            rank[i] = r;
+        }
+        for (int i = 0; i < n; i++) add(found[i]);
         int pawn = pawn_of_colour[colour];
         int behind = target - pawn_forward[colour];
-        if (sq[behind + 1] == pawn) add(behind + 1);
-        if (sq[behind - 1] == pawn) add(behind - 1);
+        if (sq[behind + 1] == pawn && behind + 1 != mover) add(behind + 1);
+        if (sq[behind - 1] == pawn && behind - 1 != mover) add(behind - 1);
     }
 
     int take_last(int colour) {
@@ -97,16 +140,11 @@ int static_exchange(const Board* b, Move move) {
         if (sq[t] & ROOK_BIT) x.add(t);
     }
 
-    x.collect(e);
+    const Index64 target_index = index_from_square[to];
+    const uint64_t attackers = piece_attackers(b, target_index);
+    x.collect(e, attackers & b->men[e], 0);
     if (x.lists[e].count == 0) return vc;
-    x.collect(c);
-    ExchangeList& own = x.lists[c];
-    for (int i = 0; i < own.count; i++) {
-        if (own.squares[i] != from) continue;
-        for (int j = i; j + 1 < own.count; j++) own.squares[j] = own.squares[j + 1];
-        own.count--;
-        break;
-    }
+    x.collect(c, attackers & b->men[c] & ~square_bit(from), from);
     // The mover now stands on the target, worth vm: the opponent decides whether to take it.
     return vc - x.gain(e, vm);
 }
