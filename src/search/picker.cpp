@@ -257,6 +257,39 @@ void picker_init_quiesce(MovePicker* p, Board* board, bool in_check, bool with_c
     p->stage_index = in_check ? SEQ_Q_EVASIONS : with_checks ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES;
 }
 
+namespace {
+
+// The test of a quiescence stage: no state is changed by it.
+inline bool quiesce_stage_passes(const MovePicker* p, Move m) {
+    const Board* board = p->board;
+    switch (p->stage) {
+    case PICK_Q_EVASIONS:
+        return move_legal_test(board, m);
+    case PICK_Q_CAPTURES:
+        return capture_not_losing(m, board) && move_legal_test(board, m);
+    case PICK_Q_CHECKS:
+        return static_exchange(board, m) >= 0 && move_legal_test(board, m);
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+Move picker_next_candidate(MovePicker* p) {
+    while (p->position >= p->list.count) {
+        if (!next_stage(p)) return 0;
+    }
+    CORVANE_ASSERT(p->stage == PICK_Q_EVASIONS || p->stage == PICK_Q_CAPTURES || p->stage == PICK_Q_CHECKS);
+    return Move(p->list.moves[p->position++]);
+}
+
+bool picker_candidate_passes(MovePicker* p, Move m) {
+    const bool passes = quiesce_stage_passes(p, m);
+    CORVANE_ASSERT(!passes || move_is_pseudo_legal(p->board, m));
+    return passes;
+}
+
 static inline Move picker_next_move(MovePicker* p) {
     Board* board = p->board;
     for (;;) {
@@ -296,13 +329,9 @@ static inline Move picker_next_move(MovePicker* p) {
             }
             break;
         case PICK_Q_EVASIONS:
-            if (move_legal_test(board, Move(m))) return Move(m);
-            break;
         case PICK_Q_CAPTURES:
-            if (capture_not_losing(m, board) && move_legal_test(board, Move(m))) return Move(m);
-            break;
         case PICK_Q_CHECKS:
-            if (static_exchange(board, Move(m)) >= 0 && move_legal_test(board, Move(m))) return Move(m);
+            if (quiesce_stage_passes(p, Move(m))) return Move(m);
             break;
         default:
             break;

@@ -85,19 +85,23 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     MovePicker picker;
     picker_init_quiesce(&picker, board, in_check, depth >= settings.quiesce_check_floor);
     Move child[MAX_PLY];
-    while (Move m = picker_next(&picker)) {
-        info.current_move = m;
+    while (Move m = picker_next_candidate(&picker)) {
         if (delta && !delta_exempt(board, m)) {
             int victim = move_kind(m) == MOVE_EN_PASSANT ? 100 : piece_value[board->squares[move_to_square(m)]];
             int estimate = futility_base + victim;
             if (estimate <= alpha && !move_gives_check(board, m)) {
-                if (estimate > best) {
+                // A pruned move can only raise best to its estimate: when best is that high
+                // already, the picker's test (an exchange, a legality test) need not be asked.
+                if (estimate > best && picker_candidate_passes(&picker, m)) {
+                    info.current_move = m;
                     best = estimate;
                     pv[0] = 0;
                 }
                 continue;
             }
         }
+        if (!picker_candidate_passes(&picker, m)) continue;
+        info.current_move = m;
         MoveUndo undo;
         make_move(board, m, &undo);
         int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child);

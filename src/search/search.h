@@ -177,6 +177,11 @@ void picker_init(MovePicker* picker, Board* board, const CheckInfo* check_info, 
 void picker_init_quiesce(MovePicker* picker, Board* board, bool in_check, bool with_checks);
 // Next legal move, or 0 when the node has no more.
 Move picker_next(MovePicker* picker);
+// Quiescence pickers only, where the stages' tests touch nothing: the next move of the lists
+// before its stage's test (0 when the node has no more), and that test. A caller that skips
+// a move without testing it sees the other moves as picker_next returns them.
+Move picker_next_candidate(MovePicker* picker);
+bool picker_candidate_passes(MovePicker* picker, Move move);
 
 void moves_score(MoveList* list, const Board* board, int ply, Move tt_move);
 void movelist_sort(MoveList* list);
