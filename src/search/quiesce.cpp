@@ -39,7 +39,7 @@ bool lone_king_stalemated(const Board* board, int side) {
     return true;
 }
 
-int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv) {
+int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int known_check) {
     const SearchSettings& settings = search_settings;
     ply_info_clear(ply);
     PlyInfo& info = ply_info[ply];
@@ -52,8 +52,14 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     int cut;
     if (search_mate_distance_cut(board, alpha, beta, ply, cut)) return cut;
 
-    CheckInfo checks;
-    bool in_check = board_checkers(board, &checks) != 0;
+    bool in_check;
+    if (known_check == QUIESCE_CHECK_UNKNOWN) {
+        CheckInfo checks;
+        in_check = board_checkers(board, &checks) != 0;
+    } else {
+        in_check = known_check != 0;
+        CORVANE_ASSERT([&] { CheckInfo c; return (board_checkers(board, &c) != 0) == in_check; }());
+    }
     int child_depth = in_check ? depth : depth - 1;
 
     if (ply >= MAX_PLY - 1) return evaluate(board, alpha, false, in_check);
@@ -86,10 +92,11 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     picker_init_quiesce(&picker, board, in_check, depth >= settings.quiesce_check_floor);
     Move child[MAX_PLY];
     while (Move m = picker_next_candidate(&picker)) {
+        int gives_check = -1;  // asked once, then handed to the child
         if (delta && !delta_exempt(board, m)) {
             int victim = move_kind(m) == MOVE_EN_PASSANT ? 100 : piece_value[board->squares[move_to_square(m)]];
             int estimate = futility_base + victim;
-            if (estimate <= alpha && !move_gives_check(board, m)) {
+            if (estimate <= alpha && !(gives_check = move_gives_check(board, m))) {
                 // A pruned move can only raise best to its estimate: when best is that high
                 // already, the picker's test (an exchange, a legality test) need not be asked.
                 if (estimate > best && picker_candidate_passes(&picker, m)) {
@@ -102,9 +109,10 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
         }
         if (!picker_candidate_passes(&picker, m)) continue;
         info.current_move = m;
+        if (gives_check < 0) gives_check = move_gives_check(board, m);
         MoveUndo undo;
         make_move(board, m, &undo);
-        int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child);
+        int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child, gives_check);
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {

@@ -504,8 +504,12 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
 bool side_is_endgame(const Board* board);
 
 // Captures (and quiet checks while depth >= quiesce_check_floor, evasions in check) from a
-// stand-pat score; counts and polls as search_node does, writes no table entry.
-int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv);
+// stand-pat score; counts and polls as search_node does, writes no table entry. in_check is
+// whether the side to move is in check when the caller knows it (the move played gave check
+// or not), else QUIESCE_CHECK_UNKNOWN and the node finds out itself.
+constexpr int QUIESCE_CHECK_UNKNOWN = -1;
+int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
+                   int in_check = QUIESCE_CHECK_UNKNOWN);
 bool lone_king_stalemated(const Board* board, int side);
 
 // What a full-width node hands to move_plan for each move.

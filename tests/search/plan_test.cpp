@@ -171,6 +171,44 @@ TEST_F(PlanFixture, CheckDetection) {
     }
 }
 
+// The quiescence search hands move_gives_check down as the child's check status instead of
+// finding the checkers again: over the move trees of the perft positions the two must agree.
+struct CheckStatusWalk {
+    int checks = 0;
+    int mismatches = 0;
+    void walk(Board* b, int depth) {
+        MoveList list;
+        generate_legal(&list, b);
+        for (int i = 0; i < list.count; i++) {
+            const Move m = list.moves[i];
+            const bool handed_down = move_gives_check(b, m);
+            MoveUndo undo;
+            make_move(b, m, &undo);
+            CheckInfo info;
+            const bool found = board_checkers(b, &info) != 0;
+            checks += found;
+            if (found != handed_down && mismatches++ < 5)
+                ADD_FAILURE() << "move " << move_text(m) << " gives check " << found;
+            if (depth > 1) walk(b, depth - 1);
+            unmake_move(b, m, &undo);
+        }
+    }
+};
+
+TEST_F(PlanFixture, CheckStatusHandedDownMatchesTheCheckers) {
+    for (const bool chess960 : {false, true}) {
+        const std::vector<PerftCase> cases = perft_cases(chess960 ? "chess960.epd" : "perft.epd");
+        ASSERT_FALSE(cases.empty());
+        CheckStatusWalk w;
+        for (const PerftCase& c : cases) {
+            Board b = board_at(c.fen, chess960);
+            w.walk(&b, chess960 ? 2 : 3);
+        }
+        EXPECT_EQ(w.mismatches, 0);
+        EXPECT_GT(w.checks, 1000);  // the trees hold checks of every kind to compare
+    }
+}
+
 // History pruning and reductions by ratio, depth and node type (default threshold 11469).
 TEST_F(PlanFixture, HistoryPruningAndReductions) {
     set("Futility Pruning", "false");
