@@ -346,8 +346,11 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
         if (man & QUEEN_BITS) {
             const uint64_t checks =
                 ((man & BISHOP_BIT) ? diagonal_checks : 0) | ((man & ROOK_BIT) ? straight_checks : 0);
+            if (checks == 0) continue;
             for (const int* d = piece_deltas[man]; *d; d++) {
                 const int dir = ray_tables.direction[*d + 17];
+                // Most rays hold none of the checking squares: those need no look along them.
+                if (!(ray_tables.mask[dir][origin] & checks)) continue;
                 uint64_t hits = open_ray(dir, origin) & checks;
                 // Nearest first: up the indices on rays 4..7, down them on rays 0..3.
                 if (dir >= 4) {
