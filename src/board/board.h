@@ -354,6 +354,9 @@ int board_line_blockers(const Board* board, int slider_colour, Square king, Squa
 // ---------------------------------------------------------------------------
 void generate_moves(MoveList* list, const Board* board);       // resets the list
 void generate_regular(MoveList* list, const Board* board);
+// Captures and promotions (not en passant); each with its MVV/LVA order value in values:
+// 6 x the victim's type - the mover's type + 5 (types pawn 0 ... king 5), and for a promotion
+// that takes nothing its piece's type - 5.
 void generate_captures(MoveList* list, const Board* board);
 void generate_quiet(MoveList* list, const Board* board);
 void generate_castling(MoveList* list, const Board* board);

@@ -91,28 +91,38 @@ void generate_regular(MoveList* list, const Board* b) {
 
 namespace {
 
-// Writes captures with the count in a register; the list's count is set once at the end.
+// Writes captures and their order values with the count in a register; the list's count is
+// set once at the end.
 struct CaptureSink {
     uint16_t* moves;
+    int16_t* values;
     int count;
-    void add(int code) {
-        if (count < MAX_MOVES) moves[count++] = uint16_t(code);
+    void add(int code, int value) {
+        if (count < MAX_MOVES) {
+            moves[count] = uint16_t(code);
+            values[count++] = int16_t(value);
+        }
     }
-    // Queen first, in the order the other generators write promotions.
-    void add_promotions(int code) {
-        add(code | MOVE_PROMOTE_QUEEN);
-        add(code | MOVE_PROMOTE_KNIGHT);
-        add(code | MOVE_PROMOTE_ROOK);
-        add(code | MOVE_PROMOTE_BISHOP);
+    // Queen first, in the order the other generators write promotions. Taking a man, all four
+    // have the capture's value; a plain promotion's is its piece's type - 5.
+    void add_promotions(int code, bool capture, int value) {
+        add(code | MOVE_PROMOTE_QUEEN, capture ? value : 4 - 5);
+        add(code | MOVE_PROMOTE_KNIGHT, capture ? value : 1 - 5);
+        add(code | MOVE_PROMOTE_ROOK, capture ? value : 3 - 5);
+        add(code | MOVE_PROMOTE_BISHOP, capture ? value : 2 - 5);
     }
 };
+
+// The order value of taking the man on index64 `to`, less the mover's part.
+inline int victim_value(const int* sq, int to) { return 6 * piece_type6[sq[square_from_index[to]]]; }
 
 // The first man on the ray: an own man (or the origin, for an empty ray) and an empty last
 // square are no captures.
 template <int D>
-inline void ray_capture(CaptureSink& out, uint64_t occupied, uint64_t enemy, int origin, int base) {
+inline void ray_capture(CaptureSink& out, const int* sq, uint64_t occupied, uint64_t enemy, int origin, int base,
+                        int mover_part) {
     const int first = ray_first(occupied, D, origin);
-    if ((enemy >> first) & 1) out.add(base | first);
+    if ((enemy >> first) & 1) out.add(base | first, victim_value(sq, first) + mover_part);
 }
 
 }  // namespace
@@ -122,37 +132,41 @@ void generate_captures(MoveList* list, const Board* b) {
     int us = b->turn;
     const uint64_t occupied = b->occupied;
     const uint64_t enemy = b->men[us ^ 1];
-    CaptureSink out{list->moves, list->count};
+    CaptureSink out{list->moves, list->values, list->count};
     const int* pl = b->pieces[us];
     for (int from = *pl; from; from = *++pl) {
         int man = sq[from];
         int origin = index_from_square[from];
         int base = origin << 6;
+        const int part = 5 - piece_type6[man];
         // Directions in the order of the pieces' step lists.
         if ((man & QUEEN_BITS) == QUEEN_BITS) {
-            ray_capture<0>(out, occupied, enemy, origin, base);
-            ray_capture<1>(out, occupied, enemy, origin, base);
-            ray_capture<2>(out, occupied, enemy, origin, base);
-            ray_capture<3>(out, occupied, enemy, origin, base);
-            ray_capture<4>(out, occupied, enemy, origin, base);
-            ray_capture<5>(out, occupied, enemy, origin, base);
-            ray_capture<6>(out, occupied, enemy, origin, base);
-            ray_capture<7>(out, occupied, enemy, origin, base);
+            ray_capture<0>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<1>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<2>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<3>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<4>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<5>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<6>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<7>(out, sq, occupied, enemy, origin, base, part);
         } else if (man & BISHOP_BIT) {
-            ray_capture<0>(out, occupied, enemy, origin, base);
-            ray_capture<2>(out, occupied, enemy, origin, base);
-            ray_capture<5>(out, occupied, enemy, origin, base);
-            ray_capture<7>(out, occupied, enemy, origin, base);
+            ray_capture<0>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<2>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<5>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<7>(out, sq, occupied, enemy, origin, base, part);
         } else if (man & ROOK_BIT) {
-            ray_capture<1>(out, occupied, enemy, origin, base);
-            ray_capture<3>(out, occupied, enemy, origin, base);
-            ray_capture<4>(out, occupied, enemy, origin, base);
-            ray_capture<6>(out, occupied, enemy, origin, base);
+            ray_capture<1>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<3>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<4>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<6>(out, sq, occupied, enemy, origin, base, part);
         } else {
             // Knight and king steps run in ascending index order: so do the bits.
             uint64_t targets =
                 ((man & KNIGHT_BIT) ? step_attacks.knight[origin] : step_attacks.king[origin]) & enemy;
-            for (; targets; targets &= targets - 1) out.add(base | bit_first(targets));
+            for (; targets; targets &= targets - 1) {
+                const int to = bit_first(targets);
+                out.add(base | to, victim_value(sq, to) + part);
+            }
         }
     }
     int fwd = pawn_forward[us];
@@ -160,16 +174,18 @@ void generate_captures(MoveList* list, const Board* b) {
     for (int from = *pp; from; from = *++pp) {
         int origin = index_from_square[from];
         int base = origin << 6;
-        // Towards the lower index first, as the bits come.
+        // Towards the lower index first, as the bits come; a pawn's own part of the value is 5.
         for (uint64_t targets = step_attacks.pawn[us][origin] & enemy; targets; targets &= targets - 1) {
             int to = bit_first(targets);
+            const int value = victim_value(sq, to) + 5;
             if (promotion_rank[square_from_index[to]])
-                out.add_promotions(base | to);
+                out.add_promotions(base | to, true, value);
             else
-                out.add(base | to);
+                out.add(base | to, value);
         }
         int t = from + fwd;
-        if (relative_rank(us, from) == RANK_7 && sq[t] == EMPTY) out.add_promotions(base | index_from_square[t]);
+        if (relative_rank(us, from) == RANK_7 && sq[t] == EMPTY)
+            out.add_promotions(base | index_from_square[t], false, 0);
     }
     list->count = out.count;
 }

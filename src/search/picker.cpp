@@ -59,9 +59,10 @@ inline void list_set_single(MoveList* list, Move move) {
 // Captures, promotions and en passant in MVV/LVA order.
 void captures_sorted(MoveList* list, Board* board) {
     list->count = 0;
-    generate_captures(list, board);
+    generate_captures(list, board);  // with their values
+    const int plain = list->count;
     if (board->ep_square) generate_en_passant(list, board, board->ep_square);
-    for (int i = 0; i < list->count; i++)
+    for (int i = plain; i < list->count; i++)
         list->values[i] = int16_t(capture_order_value(list->moves[i], board));
     movelist_sort(list);
 }

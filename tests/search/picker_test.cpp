@@ -233,3 +233,39 @@ TEST_F(PickerFixture, HistoryUpdateKillersAndCounters) {
     EXPECT_EQ(history_tries[i], 8192);
     EXPECT_EQ(history_hits[i], 4500);
 }
+
+// The capture generator writes each move's order value as it goes; over the move trees of the
+// perft positions (promotions, under-promotions and captures by every man) it must be the
+// value capture_order_value gives.
+TEST_F(PickerFixture, GeneratedCaptureValuesAreTheOrderValues) {
+    struct Walk {
+        int captures = 0;
+        int mismatches = 0;
+        void visit(Board* b, int depth) {
+            MoveList list;
+            list.count = 0;
+            generate_captures(&list, b);
+            for (int i = 0; i < list.count; i++) {
+                captures++;
+                if (list.values[i] != capture_order_value(list.moves[i], b) && mismatches++ < 5)
+                    ADD_FAILURE() << move_text(list.moves[i]) << " valued " << list.values[i];
+            }
+            if (depth == 0) return;
+            generate_legal(&list, b);
+            for (int i = 0; i < list.count; i++) {
+                MoveUndo undo;
+                make_move(b, list.moves[i], &undo);
+                visit(b, depth - 1);
+                unmake_move(b, list.moves[i], &undo);
+            }
+        }
+    } walk;
+    const std::vector<PerftCase> cases = perft_cases();
+    ASSERT_FALSE(cases.empty());
+    for (const PerftCase& c : cases) {
+        Board b = board_at(c.fen);
+        walk.visit(&b, 2);
+    }
+    EXPECT_EQ(walk.mismatches, 0);
+    EXPECT_GT(walk.captures, 10000);
+}
