@@ -66,11 +66,26 @@ struct Exchange {
         if (sq[t] & line_mask[step + 17]) add(t);
     }
 
-    // The men of `colour` in `men` (a subset of attackers_of), in the order of the piece list
+    // The men of `colour` in `men` (from piece_attackers), in the order of the piece list
     // (ties in value then fall as a scan of the list would leave them), then its pawns;
     // `mover` (the man making the move) is left out.
     void collect(int colour, uint64_t men, Square mover) {
         const int* sq = board->squares;
+        if ((men & (men - 1)) == 0) {
+            // Mostly one man or none: no order to keep.
+            if (men) add(square_from_index[bit_first(men)]);
+        } else {
+            add_in_list_order(men);
+        }
+        int pawn = pawn_of_colour[colour];
+        int behind = target - pawn_forward[colour];
+        if (sq[behind + 1] == pawn && behind + 1 != mover) add(behind + 1);
+        if (sq[behind - 1] == pawn && behind - 1 != mover) add(behind - 1);
+    }
+
+    // Several men: entered by their place in the piece list. Out of line, so that its arrays
+    // do not weigh on the frame of every exchange (about 5% of its instructions).
+    __attribute__((noinline)) void add_in_list_order(uint64_t men) {
         Square found[16];
         int rank[16];
         int n = 0;
@@ -86,10 +101,6 @@ struct Exchange {
             rank[i] = r;
         }
         for (int i = 0; i < n; i++) add(found[i]);
-        int pawn = pawn_of_colour[colour];
-        int behind = target - pawn_forward[colour];
-        if (sq[behind + 1] == pawn && behind + 1 != mover) add(behind + 1);
-        if (sq[behind - 1] == pawn && behind - 1 != mover) add(behind - 1);
     }
 
     int take_last(int colour) {
