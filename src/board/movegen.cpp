@@ -169,10 +169,25 @@ void generate_captures(MoveList* list, const Board* b) {
             }
         }
     }
+    // Pawns: most positions give none of them a capture or a promotion, so the pawns that have
+    // one are found as a set first; the list is then walked for those only, in its order.
+    uint64_t pawns = 0;
+    for (const int* pp = b->pawns[us]; *pp; pp++) pawns |= uint64_t(1) << index_from_square[*pp];
+    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
+    constexpr uint64_t RANK_2_SET = 0xFFull << 8, RANK_7_SET = 0xFFull << 48;
+    const uint64_t busy = us == WHITE ? ((((pawns & ~FILE_A) << 7) & enemy) >> 7) |
+                                            ((((pawns & ~FILE_H) << 9) & enemy) >> 9) | (pawns & RANK_7_SET)
+                                      : ((((pawns & ~FILE_A) >> 9) & enemy) << 9) |
+                                            ((((pawns & ~FILE_H) >> 7) & enemy) << 7) | (pawns & RANK_2_SET);
+    if (busy == 0) {
+        list->count = out.count;
+        return;
+    }
     int fwd = pawn_forward[us];
     const int* pp = b->pawns[us];
     for (int from = *pp; from; from = *++pp) {
         int origin = index_from_square[from];
+        if (!((busy >> origin) & 1)) continue;
         int base = origin << 6;
         // Towards the lower index first, as the bits come; a pawn's own part of the value is 5.
         for (uint64_t targets = step_attacks.pawn[us][origin] & enemy; targets; targets &= targets - 1) {
