@@ -32,11 +32,12 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
     Move child[MAX_PLY];
     while (Move m = picker_next(&picker)) {
         int nd = depth - 1;
-        if (ply < search_state.extension_ply_limit && move_gives_check(board, m)) nd = depth;
+        const bool gives_check = move_gives_check(board, m);
+        if (ply < search_state.extension_ply_limit && gives_check) nd = depth;
         ply_info[ply].current_move = m;
         MoveUndo undo;
         make_move(board, m, &undo);
-        int v = -search_node(board, -beta, -alpha, nd, ply + 1, child, NODE_ALL);
+        int v = -search_node(board, -beta, -alpha, nd, ply + 1, child, NODE_ALL, gives_check);
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
@@ -54,8 +55,8 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
     return best;
 }
 
-int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type) {
-    if (depth < 1) return search_quiesce(board, alpha, beta, 0, ply, pv);
+int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type, int known_check) {
+    if (depth < 1) return search_quiesce(board, alpha, beta, 0, ply, pv, known_check);
 
     const SearchSettings& settings = search_settings;
     ply_info_clear(ply);
@@ -102,7 +103,17 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     }
 
     CheckInfo checks;
-    const bool in_check = board_checkers(board, &checks) != 0;
+    bool in_check;
+    if (known_check == 0) {
+        checks.count = 0;
+        checks.squares[0] = 0;
+        checks.steps[0] = 0;
+        in_check = false;
+        CORVANE_ASSERT([&] { CheckInfo c; return board_checkers(board, &c) == 0; }());
+    } else {
+        in_check = board_checkers(board, &checks) != 0;
+        CORVANE_ASSERT(known_check == CHECK_UNKNOWN || in_check == (known_check != 0));
+    }
     if (ply >= MAX_PLY - 1) return evaluate(board, alpha, false, in_check);
 
     Move child[MAX_PLY];
@@ -120,8 +131,9 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
         if (try_null) {
             NullUndo undo;
             make_null_move(board, &undo);
+            // The side that passes was not in check, and its opponent cannot be: no check.
             int v = -search_node(board, -beta, -beta + 1, depth - settings.null_reduction - 1, ply + 1, child,
-                                 -node_type);
+                                 -node_type, 0);
             unmake_null_move(board, &undo);
             bool failed = v < beta;
             if (!failed) {
@@ -153,7 +165,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     } else if (node_type != NODE_PV && depth <= RAZOR_DEPTH) {
         int e = evaluate(board, alpha, false, in_check);
         if (e < beta - RAZOR_MARGIN) {
-            int v = search_quiesce(board, alpha, beta, 0, ply, pv);
+            int v = search_quiesce(board, alpha, beta, 0, ply, pv, in_check);
             if (v < beta) return v;
         }
     }
@@ -161,8 +173,8 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     // 4. Internal iterative deepening for a move to try first at PV nodes.
     if (depth >= IID_DEPTH && node_type == NODE_PV && tt_move == 0) {
         int d = min_int(depth / 2, depth - 2);
-        int v = search_node(board, alpha, beta, d, ply, pv, NODE_PV);
-        if (v <= alpha) search_node(board, -MATE_VALUE, beta, d, ply, pv, NODE_PV);
+        int v = search_node(board, alpha, beta, d, ply, pv, NODE_PV, in_check);
+        if (v <= alpha) search_node(board, -MATE_VALUE, beta, d, ply, pv, NODE_PV, in_check);
         tt_move = pv[0];
         ply_info_clear(ply);
         pv[0] = 0;
@@ -198,20 +210,21 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
         if (!move_plan(&node, m, &nd, &reduced)) continue;
         ply_info[ply].reduced = reduced;
 
+        const int gives_check = move_gives_check(board, m);
         MoveUndo undo;
         make_move(board, m, &undo);
         if (nd >= 1) tt_prefetch(board);
         int a = node.alpha;
         int v;
         if (node.node_type == NODE_PV && node.best != SCORE_NONE) {
-            v = -search_node(board, -a - 1, -a, nd, ply + 1, child, NODE_CUT);
-            if (v > a) v = -search_node(board, -beta, -a, nd, ply + 1, child, NODE_PV);
+            v = -search_node(board, -a - 1, -a, nd, ply + 1, child, NODE_CUT, gives_check);
+            if (v > a) v = -search_node(board, -beta, -a, nd, ply + 1, child, NODE_PV, gives_check);
         } else {
-            v = -search_node(board, -beta, -a, nd, ply + 1, child, -node.node_type);
+            v = -search_node(board, -beta, -a, nd, ply + 1, child, -node.node_type, gives_check);
         }
         if (reduced && (settings.history_research_on_beta ? v >= beta : v > a)) {
             ply_info[ply].reduced = 0;
-            v = -search_node(board, -beta, -a, nd + 1, ply + 1, child, -node.node_type);
+            v = -search_node(board, -beta, -a, nd + 1, ply + 1, child, -node.node_type, gives_check);
         }
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));

@@ -53,7 +53,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     if (search_mate_distance_cut(board, alpha, beta, ply, cut)) return cut;
 
     bool in_check;
-    if (known_check == QUIESCE_CHECK_UNKNOWN) {
+    if (known_check == CHECK_UNKNOWN) {
         CheckInfo checks;
         in_check = board_checkers(board, &checks) != 0;
     } else {

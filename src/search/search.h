@@ -497,19 +497,20 @@ inline void search_count_node(int ply) {
 // polls (search_count_node), reads and writes the table, killers, history and ply_info[ply..];
 // the board is as before when it returns (also when SearchAbandon leaves it: the driver then
 // copies the game board afresh).
-int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type);
+// in_check: whether the side to move is in check, when the caller knows it (the move played
+// gave check or not: move_gives_check), else CHECK_UNKNOWN and the node finds out itself.
+constexpr int CHECK_UNKNOWN = -1;
+int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type,
+                int in_check = CHECK_UNKNOWN);
 // Null-move verification: a plain search of the node, with the checks its caller found.
 int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
                   Move tt_move, int* best_move);
 bool side_is_endgame(const Board* board);
 
 // Captures (and quiet checks while depth >= quiesce_check_floor, evasions in check) from a
-// stand-pat score; counts and polls as search_node does, writes no table entry. in_check is
-// whether the side to move is in check when the caller knows it (the move played gave check
-// or not), else QUIESCE_CHECK_UNKNOWN and the node finds out itself.
-constexpr int QUIESCE_CHECK_UNKNOWN = -1;
-int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
-                   int in_check = QUIESCE_CHECK_UNKNOWN);
+// stand-pat score; counts and polls as search_node does, writes no table entry. in_check as
+// for search_node.
+int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int in_check = CHECK_UNKNOWN);
 bool lone_king_stalemated(const Board* board, int side);
 
 // What a full-width node hands to move_plan for each move.

@@ -171,12 +171,21 @@ TEST_F(PlanFixture, CheckDetection) {
     }
 }
 
-// The quiescence search hands move_gives_check down as the child's check status instead of
-// finding the checkers again: over the move trees of the perft positions the two must agree.
+// The search hands move_gives_check down as the child's check status instead of finding the
+// checkers again, and "no check" after a null move: over the move trees of the perft
+// positions these must agree with the checkers found.
 struct CheckStatusWalk {
     int checks = 0;
     int mismatches = 0;
     void walk(Board* b, int depth) {
+        CheckInfo before;
+        if (board_checkers(b, &before) == 0) {
+            NullUndo null_undo;
+            make_null_move(b, &null_undo);
+            CheckInfo after;
+            if (board_checkers(b, &after) != 0 && mismatches++ < 5) ADD_FAILURE() << "check after a null move";
+            unmake_null_move(b, &null_undo);
+        }
         MoveList list;
         generate_legal(&list, b);
         for (int i = 0; i < list.count; i++) {
