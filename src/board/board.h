@@ -2,6 +2,7 @@
 // attack tables and tests, move generation, make/unmake, legality and static exchange.
 #pragma once
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/base.h"
@@ -371,22 +372,21 @@ int generate_evasions(MoveList* list, const Board* board, const CheckInfo* info,
 // ---------------------------------------------------------------------------
 // Make and unmake.
 // ---------------------------------------------------------------------------
+// The board's fields from turn to pst_endgame (history_count among them) and its three keys
+// stand together, so that make and unmake save and restore them as two blocks.
+constexpr size_t BOARD_STATE_BYTES = offsetof(Board, pst_endgame) + sizeof(int) - offsetof(Board, turn);
+constexpr size_t BOARD_KEY_BYTES = offsetof(Board, material_key) + sizeof(uint64_t) - offsetof(Board, key);
+static_assert(BOARD_STATE_BYTES == 8 * sizeof(int) && BOARD_KEY_BYTES == 3 * sizeof(uint64_t),
+              "the saved fields of Board must stay together");
+
 struct MoveUndo {
+    alignas(8) uint8_t state[BOARD_STATE_BYTES];  // Board::turn ... Board::pst_endgame
+    uint64_t keys[3];                             // Board::key, pawn_key, material_key
     uint8_t captured;
     int capture_at;
     int captured_piece;
     int captured_index;
     int mover_index;
-    int turn;
-    int castle_rights;
-    int ep_square;
-    int fifty;
-    int capture_square;
-    int pst_opening;
-    int pst_endgame;
-    uint64_t key;
-    uint64_t pawn_key;
-    uint64_t material_key;
 };
 
 struct NullUndo {

@@ -1,4 +1,6 @@
 // Playing and taking back moves with every derived field kept exact.
+#include <cstring>
+
 #include "board/board.h"
 
 CastleSquares castle_squares(const Board* b, Move move) {
@@ -90,16 +92,8 @@ inline void castle_men(Board* b, int us, int king_from, int king_to, int rook_fr
 
 void make_move(Board* b, Move move, MoveUndo* u) {
     u->captured = 0;
-    u->turn = b->turn;
-    u->castle_rights = b->castle_rights;
-    u->ep_square = b->ep_square;
-    u->fifty = b->fifty;
-    u->capture_square = b->capture_square;
-    u->pst_opening = b->pst_opening;
-    u->pst_endgame = b->pst_endgame;
-    u->key = b->key;
-    u->pawn_key = b->pawn_key;
-    u->material_key = b->material_key;
+    memcpy(u->state, reinterpret_cast<const char*>(b) + offsetof(Board, turn), BOARD_STATE_BYTES);
+    memcpy(u->keys, reinterpret_cast<const char*>(b) + offsetof(Board, key), BOARD_KEY_BYTES);
 
     int from = move_from_square(move), to = move_to_square(move);
     int man = b->squares[from];
@@ -240,7 +234,7 @@ void make_move(Board* b, Move move, MoveUndo* u) {
 void unmake_move(Board* b, Move move, const MoveUndo* u) {
     int from = move_from_square(move), to = move_to_square(move);
     int man = b->squares[to];
-    int us = u->turn, them = us ^ 1;
+    int them = b->turn, us = them ^ 1;
     int kind = move_kind(move);
 
     if (kind == MOVE_CASTLE) {
@@ -285,17 +279,9 @@ void unmake_move(Board* b, Move move, const MoveUndo* u) {
         b->material[them] += piece_value[victim];
     }
 
-    b->turn = uint8_t(us);
-    b->castle_rights = u->castle_rights;
-    b->ep_square = u->ep_square;
-    b->fifty = u->fifty;
-    b->capture_square = u->capture_square;
-    b->pst_opening = u->pst_opening;
-    b->pst_endgame = u->pst_endgame;
-    b->key = u->key;
-    b->pawn_key = u->pawn_key;
-    b->material_key = u->material_key;
-    b->history_count--;
+    // Turn, rights, clocks, history_count (one less again), piece-square sums and keys.
+    memcpy(reinterpret_cast<char*>(b) + offsetof(Board, turn), u->state, BOARD_STATE_BYTES);
+    memcpy(reinterpret_cast<char*>(b) + offsetof(Board, key), u->keys, BOARD_KEY_BYTES);
     BOARD_ASSERT_CONSISTENT(b);
 }
 
