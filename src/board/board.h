@@ -305,6 +305,7 @@ struct RayTables {
     uint64_t stop[8][64];           // the ray's last square, or the origin for an empty ray
     uint8_t between_count[64][64];  // squares passed from the first to the second on a ray
     int8_t direction[35];           // by step + 17, -1 for other steps
+    uint64_t lines[2][64];          // all four rays: [0] the diagonals, [1] the file and rank
 };
 extern const RayTables ray_tables;
 

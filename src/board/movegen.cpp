@@ -377,7 +377,9 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
         if (man & QUEEN_BITS) {
             const uint64_t checks =
                 ((man & BISHOP_BIT) ? diagonal_checks : 0) | ((man & ROOK_BIT) ? straight_checks : 0);
-            if (checks == 0) continue;
+            const uint64_t lines = ((man & BISHOP_BIT) ? ray_tables.lines[0][origin] : 0) |
+                                   ((man & ROOK_BIT) ? ray_tables.lines[1][origin] : 0);
+            if (!(lines & checks)) continue;
             for (const int* d = piece_deltas[man]; *d; d++) {
                 const int dir = ray_tables.direction[*d + 17];
                 // Most rays hold none of the checking squares: those need no look along them.
