@@ -4,7 +4,8 @@
 # (the mingw-w64 run-time, libstdc++ and binutils): clang gives the per-thread search state
 # native thread-local storage, where mingw-w64's GCC 12 makes a run-time call on every access
 # (emulated TLS, about 10% of the speed at one thread).
-# Usage: tools/build-windows.sh [<build dir>]   (default: build)
+# Usage: tools/build-windows.sh [<build dir> [tools]]   (default: build)
+#   tools: also corvane_tool for each flavour (corvane_tool_x64.exe, ...: bench under Wine).
 #   WINDOWS_CC=gcc builds with mingw-w64's GCC instead (emulated TLS), into the same files.
 # Installs mingw-w64 and clang through apt-get when run as root and they are missing.
 set -e
@@ -12,6 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 out=$build/windows
 jobs=$(nproc 2>/dev/null || echo 2)
+targets=()
+[ "${2:-}" = tools ] && targets=(--target all windows_tools)
 compiler=${WINDOWS_CC:-clang}
 case $compiler in
 clang) toolchain=mingw-w64-clang- ;;
@@ -41,6 +44,6 @@ for arch in i686 x86_64; do
     cmake -S "$root" -B "$out/$arch-$compiler" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain$arch.cmake" \
         -DCORVANE_WINDOWS_OUT="$out" >/dev/null
-    cmake --build "$out/$arch-$compiler" -j "$jobs"
+    cmake --build "$out/$arch-$compiler" -j "$jobs" "${targets[@]}"
 done
 ls "$out"/*.exe
