@@ -72,4 +72,6 @@ void search_poll() {
 
     if (p.abort_allowed && (p.stop_requested || (state.time_is_up && !search_limits.infinite)))
         throw SearchAbandon{};
+    // A helper has completed this iteration already: the driver takes its line over.
+    if (p.abort_allowed && limits.multipv_last == 0 && search_helpers_ahead(state.root_depth)) throw SearchAbandon{};
 }

@@ -332,6 +332,11 @@ void search_helpers_stop();
 void search_helpers_depth_done(int depth);
 // A helper's poll: publishes its node count, throws SearchAbandon once told to stop.
 void search_helper_poll();
+// True when a helper has completed this depth (2 or more) or a deeper one: the main thread
+// then leaves its own iteration and takes the helper's line over.
+bool search_helpers_ahead(int depth);
+// The deepest line a helper has completed in this search, copied; returns its depth.
+int search_helpers_take_result(MultiPvSlot* slot, int* seldepth);
 // Tablebase hits of this search's helpers, as last published by them.
 int64_t search_helpers_tablebase_hits();
 // Nodes of this search over all threads (the main thread's own until helpers report).

@@ -42,6 +42,40 @@ int helpers_counted = 0;    // slots whose nodes count in this search
 std::atomic<bool> helpers_stop{false};
 // The deepest iteration the main thread has completed in this search.
 std::atomic<int> main_depth_done{0};
+// The deepest iteration any helper has completed in this search, and its line: the main
+// thread takes it over when it is deeper than the iteration the main thread is in, so
+// that the search advances at the pace of whichever thread is first.
+std::atomic<int> helper_depth_done{0};
+std::atomic<bool> helper_result_busy{false};
+MultiPvSlot helper_result;
+int helper_result_seldepth = 0;
+
+// The line is a few hundred bytes written once per completed iteration: a spin lock is
+// enough, and it is the same on every platform's thread library.
+void helper_result_lock() {
+    while (helper_result_busy.exchange(true, std::memory_order_acquire)) {
+    }
+}
+void helper_result_unlock() { helper_result_busy.store(false, std::memory_order_release); }
+
+void helper_result_publish(int depth) {
+    if (depth <= helper_depth_done.load(std::memory_order_relaxed)) return;
+    helper_result_lock();
+    if (depth > helper_depth_done.load(std::memory_order_relaxed)) {
+        helper_result = search_state.pv_slots[0];
+        helper_result.depth = depth;
+        helper_result_seldepth = search_progress.max_ply;
+        helper_depth_done.store(depth, std::memory_order_relaxed);
+    }
+    helper_result_unlock();
+}
+
+// The deepest depth completed by any thread.
+int depth_done_anywhere() {
+    int done = main_depth_done.load(std::memory_order_relaxed);
+    int by_helper = helper_depth_done.load(std::memory_order_relaxed);
+    return done > by_helper ? done : by_helper;
+}
 
 // The root all helpers copy: written before the first helper starts.
 Board helper_root_board;
@@ -78,8 +112,8 @@ void helper_iterate() {
     SearchState& st = search_state;
     bool first = true;
     for (int depth = 1; depth <= 63; depth++) {
-        // A depth the main thread has already completed would only repeat its work.
-        int done = main_depth_done.load(std::memory_order_relaxed);
+        // A depth some thread has already completed would only repeat its work.
+        int done = depth_done_anywhere();
         if (depth <= done) depth = done + 1;
         if (depth > 63) break;
         if (helper_skips(search_thread_index, depth)) continue;
@@ -87,8 +121,10 @@ void helper_iterate() {
         st.score_dropped = false;
         st.best_changed = false;
         st.board = helper_root_board;
+        st.root_depth = depth;
         search_aspiration(&st.root_moves, &st.board, depth, first);
         first = false;
+        helper_result_publish(depth);
     }
 }
 
@@ -133,6 +169,18 @@ void search_helper_poll() {
     if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandon{};
 }
 
+bool search_helpers_ahead(int depth) {
+    return helpers_running > 0 && depth >= 2 && helper_depth_done.load(std::memory_order_relaxed) >= depth;
+}
+
+int search_helpers_take_result(MultiPvSlot* slot, int* seldepth) {
+    helper_result_lock();
+    *slot = helper_result;
+    *seldepth = helper_result_seldepth;
+    helper_result_unlock();
+    return slot->depth;
+}
+
 int search_helpers_start(int threads, const Board* root, const MoveList* root_moves) {
     if (threads < 1) threads = 1;
     if (threads > THREADS_MAX) threads = THREADS_MAX;
@@ -153,6 +201,7 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     helper_root_moves = *root_moves;
     helpers_stop.store(false, std::memory_order_relaxed);
     main_depth_done.store(0, std::memory_order_relaxed);
+    helper_depth_done.store(0, std::memory_order_relaxed);
     for (int k = 0; k < wanted; k++) {
         HelperSlot* slot = &helpers[k];
         slot->nodes.store(0, std::memory_order_relaxed);
