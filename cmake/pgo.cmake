@@ -11,7 +11,7 @@ set(CORVANE_PGO_DATA "${CMAKE_BINARY_DIR}/pgo-data" CACHE PATH "Where the traini
 option(CORVANE_LTO "Link-time optimisation of the engines and the tool" ON)
 
 string(TOUPPER "${CORVANE_PGO}" corvane_pgo_mode)
-if(CORVANE_SANITIZE OR CORVANE_FUZZ)
+if(CORVANE_SANITIZE OR CORVANE_FUZZ OR CORVANE_TSAN)
   set(corvane_pgo_mode OFF)
 endif()
 # -O3 measured faster than -O2 with the profiles (bench and perft); both passes use it, so that
@@ -42,9 +42,11 @@ elseif(NOT corvane_pgo_mode STREQUAL "OFF")
 endif()
 
 # Link-time optimisation for the programs that ship or measure: the library objects carry both
-# forms, so the test program links the ordinary code and stays quick to link.
+# forms, so the test program links the ordinary code and stays quick to link. Not for the
+# ThreadSanitizer build: its suppressions name the table's functions, which inlining across
+# files would fold into their callers.
 set(corvane_lto_flags "")
-if(CORVANE_LTO AND NOT CORVANE_SANITIZE AND NOT CORVANE_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CORVANE_LTO AND NOT CORVANE_SANITIZE AND NOT CORVANE_FUZZ AND NOT CORVANE_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(corvane_lto_flags -flto=auto -ffat-lto-objects)
 endif()
 # corvane_lto(<library> <program>...): the library compiled for, and the programs linked with, LTO.

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the engine with ThreadSanitizer into its own directory and runs a short threaded
 # bench and a UCI session whose searches run on several threads and are ended every way a
-# GUI ends them (depth reached, "stop", "ponderhit" and the clock, "quit" mid-search).
+# GUI ends them (depth reached, a node count, "stop", "ponderhit" and the clock, "quit" mid-search).
 # The table's deliberate races are listed, with the reasons, in tools/tsan-suppressions.txt;
 # any other report fails the run.
 set -eu
@@ -45,6 +45,8 @@ send isready
 expect readyok 60
 send position startpos moves e2e4 c7c5 g1f3
 send go depth 7
+expect bestmove 300
+send go nodes 300000 searchmoves d7d6 b8c6
 expect bestmove 300
 send position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8
 send go infinite

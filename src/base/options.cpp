@@ -1,5 +1,5 @@
-// The option registry: the 49 original options, then the Syzygy options, UCI_Chess960 and
-// Threads; values kept as text, read by name.
+// The option registry: the 49 original options, then the Syzygy options, UCI_Chess960,
+// Threads, the playing levels, Move Overhead and Clear Hash; values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -65,6 +65,12 @@ OptionEntry option_table[] = {
     {"UCI_Chess960", true, "false", "check", "", nullptr},
     // Helper threads of the parallel search, read at each "go".
     {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
+    // Playing levels (search/strength.cpp): the range is the one measured against a known scale.
+    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
+    {"UCI_Elo", true, "1350", "spin", "min 1350 max 2200", nullptr},
+    // Beyond the 49: GUI conveniences.
+    {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
+    {"Clear Hash", true, "", "button", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -153,6 +159,10 @@ void option_list() {
     char value[4096];
     for (OptionEntry* o = option_table; o->name != nullptr; o++) {
         if (!o->declared) continue;
+        if (strcmp(o->type_text, "button") == 0) {  // a button has no value to announce
+            send_line("option name %s type button", o->name);
+            continue;
+        }
         printable_copy(value, sizeof value, o->value);
         if (o->extra_text != nullptr && o->extra_text[0] != '\0')
             send_line("option name %s type %s default %s %s", o->name, o->type_text, value, o->extra_text);

@@ -58,7 +58,8 @@ enum : int {
 
 // index64 (a1 = 0 ... h8 = 63) <-> frame square; the constexpr forms serve tables built at
 // compile time, the arrays (index_from_square is -1 off the board) the running code.
-constexpr Square index_to_square(Index64 index) { return 16 * ((index >> 3) + 4) + (index & 7) + 4; }
+// 16 * (index / 8 + 4) + index % 8 + 4, in two additions.
+constexpr Square index_to_square(Index64 index) { return index + (index & ~7) + 68; }
 constexpr Index64 square_to_index(Square sq) { return 8 * square_rank(sq) + square_file(sq); }
 extern const Square square_from_index[64];
 extern Index64 index_from_square[256];   // -1 off the board

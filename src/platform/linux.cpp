@@ -152,4 +152,9 @@ bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* ar
 
 void platform_thread_join(PlatformThread* thread) { pthread_join(pthread_t(thread->handle), nullptr); }
 
+void platform_sleep_ms(int ms) {
+    timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
 #endif

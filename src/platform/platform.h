@@ -39,3 +39,5 @@ bool platform_guarded_call(void (*fn)(void* context), void* context);
 bool platform_regular_file(const char* path);
 // Calls fn with every entry name of a directory; false when the path cannot be read as one.
 bool platform_directory_each(const char* path, void (*fn)(const char* name, void* context), void* context);
+// Gives up the processor for about this many milliseconds.
+void platform_sleep_ms(int ms);

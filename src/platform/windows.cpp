@@ -121,4 +121,6 @@ void platform_thread_join(PlatformThread* thread) {
     CloseHandle(h);
 }
 
+void platform_sleep_ms(int ms) { Sleep(DWORD(ms)); }
+
 #endif

@@ -43,6 +43,12 @@ int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_
     return search_root(root_moves, board, alpha, beta, depth, first_iteration);
 }
 
+static bool root_moves_hold(const MoveList* list, Move move) {
+    for (int i = 0; i < list->count; i++)
+        if (list->moves[i] == move) return true;
+    return false;
+}
+
 // Rules applied after every completed line; true when the search ends here.
 static bool search_should_stop(int depth, bool last_line) {
     SearchState& st = search_state;
@@ -55,7 +61,8 @@ static bool search_should_stop(int depth, bool last_line) {
         if (2.0 * t >= limits.time_target && !st.score_dropped_before) st.time_is_up = true;
         if (t >= 0.2 * limits.time_target && st.easy_move) st.time_is_up = true;
     }
-    if (progress.stop_requested) return true;
+    if (progress.stop_requested || strength_budget_spent()) return true;
+    if (limits.node_bounded && search_nodes_total() >= limits.node_bound && !limits.infinite) return true;
     return st.time_is_up && !limits.infinite;
 }
 
@@ -101,9 +108,7 @@ static void iterate() {
             try {
                 search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
             } catch (const SearchAbandon&) {
-                if (progress.stop_requested || (st.time_is_up && !limits.infinite) || limits.multipv_last > 0 ||
-                    !search_helpers_ahead(depth))
-                    throw;
+                if (!search_helpers_overtaken()) throw;
                 overtaken = true;
             }
             if (overtaken) depth = take_helper_line();
@@ -114,6 +119,7 @@ static void iterate() {
                           tablebase_hits_text());
             if (last_line) search_helpers_depth_done(depth);
             progress.abort_allowed = true;
+            st.line_completed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
                 if (list.count >= 2 && list.values[0] >= list.values[1] + EASY_MOVE_MARGIN) st.easy_move = true;
@@ -137,6 +143,7 @@ void search_start(const Board* game) {
     int lines = option_int("MultiPV");
     if (lines < 1) lines = 1;
     if (lines > MULTIPV_MAX) lines = MULTIPV_MAX;
+    if (strength_plan.active && lines < strength_plan.lines) lines = strength_plan.lines;
     limits.multipv_last = lines - 1;
     st.multipv_index = 0;
 
@@ -144,10 +151,14 @@ void search_start(const Board* game) {
     // "no legal move" by their count, also after a book move.
     st.board = *search_game;
     generate_legal(&st.root_moves, &st.board);
+    int legal_count = st.root_moves.count;
+    st.root_legal_count = legal_count;
+    if (limits.root_filter.count > 0) st.root_moves = limits.root_filter;
     tablebase_settings_read();
 
     if (option_bool("OwnBook") && !limits.infinite && !search_game->chess960) {
         Move m = book_pick_move(search_game);
+        if (m != 0 && !root_moves_hold(&st.root_moves, m)) m = 0;  // outside "searchmoves"
         if (m != 0) {
             MultiPvSlot& slot = st.pv_slots[0];
             slot.best_move = m;
@@ -164,7 +175,8 @@ void search_start(const Board* game) {
     tablebase_root_filter(&st.root_moves, search_game);
     int n = st.root_moves.count;
     if (n <= limits.multipv_last) limits.multipv_last = n - 1;
-    if (n <= 1) {
+    // A move chosen through "searchmoves" is not forced: it is searched to the limits given.
+    if (legal_count <= 1) {
         // A forced or absent move needs no deep search.
         limits.depth_bounded = true;
         limits.depth_bound = SINGLE_MOVE_DEPTH;
@@ -178,6 +190,7 @@ void search_start(const Board* game) {
         ordering_tables_reset();
         search_settings_read();
         root_moves_order(&st.root_moves, &st.board);
+        strength_search_begin();
         // The first ordered move stands in as the move to play until the first line
         // reports, so that "stop" and the clock are obeyed at once even where the first
         // iteration runs for minutes (positions crowded with queens).
@@ -190,7 +203,14 @@ void search_start(const Board* game) {
         }
         tt_always_replace = st.board.piece_count[WHITE] < 3 && st.board.piece_count[BLACK] < 3;
         // A forced move gains nothing from more threads.
-        search_helpers_start(st.root_moves.count > 1 ? threads : 1, search_game, &st.root_moves);
+        int searching_threads = search_helpers_start(st.root_moves.count > 1 ? threads : 1, search_game, &st.root_moves);
+        // A node limit below the poll interval needs its poll on time too; each thread
+        // takes its share of the count.
+        if (limits.node_bounded) {
+            int64_t share = limits.node_bound / searching_threads;
+            if (share < 1) share = 1;
+            if (share < search_progress.poll_countdown) search_progress.poll_countdown = int(share);
+        }
         iterate();
     } catch (const SearchAbandon&) {
         // The working board is left as the abandoned frames had it; the next line or
@@ -201,4 +221,6 @@ void search_start(const Board* game) {
     }
     search_helpers_stop();
     progress_update();
+    strength_choose();
+    strength_pace();
 }

@@ -70,8 +70,24 @@ void search_poll() {
             state.time_is_up = true;
     }
 
-    if (p.abort_allowed && (p.stop_requested || (state.time_is_up && !search_limits.infinite)))
+    if (p.abort_allowed &&
+        (p.stop_requested || strength_budget_spent() || (state.time_is_up && !search_limits.infinite)))
         throw SearchAbandon{};
+
+    // A node limit ends the search on its count, but never before the first line: its
+    // move is what the count buys. The next poll falls on the count itself (with helper
+    // threads, whose nodes count too, it falls near it).
+    if (limits.node_bounded) {
+        int64_t nodes = search_nodes_total();
+        if (nodes >= limits.node_bound) {
+            if (state.line_completed && !limits.infinite) throw SearchAbandon{};
+        } else {
+            int64_t share = (limits.node_bound - nodes) / search_threads_counted();
+            if (share < 1) share = 1;
+            if (share < p.poll_countdown) p.poll_countdown = int(share);
+        }
+    }
+
     // A helper has completed this iteration already: the driver takes its line over.
-    if (p.abort_allowed && limits.multipv_last == 0 && search_helpers_ahead(state.root_depth)) throw SearchAbandon{};
+    if (p.abort_allowed && limits.multipv_last == 0 && search_helpers_overtake(state.root_depth)) throw SearchAbandon{};
 }

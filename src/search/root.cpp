@@ -32,7 +32,12 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
 
     progress.nodes += 1;
     ply_info_clear(0);
-    progress.poll_countdown -= 1;  // the root counts but never polls
+    // The root counts but polls only to end a node-limited search on its exact count (the
+    // main thread's poll; helpers are told to stop by it).
+    if (--progress.poll_countdown <= 0 && search_limits.node_bounded && search_thread_index == 0) {
+        progress.poll_countdown += progress.poll_interval;
+        search_poll();
+    }
 
     if (st.multipv_index == 0)
         for (int i = 0; i < root_moves->count; i++) root_moves->values[i] = SCORE_NONE;
@@ -43,7 +48,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
     CheckInfo check_info;
     bool in_check = board_checkers(board, &check_info) != 0;
     // The root is a PV node for the extension rules: nothing is pruned or reduced there.
-    NodeContext node{board, depth, 0, NODE_PV, in_check, in_check && root_moves->count == 1,
+    NodeContext node{board, depth, 0, NODE_PV, in_check, in_check && st.root_legal_count == 1,
                      alpha, 0, HISTORY_RATIO_FULL, MATE_VALUE, best, nullptr};
 
     Move child_pv[MAX_PLY];

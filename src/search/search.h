@@ -241,6 +241,9 @@ struct SearchLimits {
     bool time_bounded;
     double time_target;   // soft limit, seconds
     double time_maximum;  // hard limit, seconds
+    bool node_bounded;    // "go nodes": stop once this many nodes are searched (after the first line)
+    int64_t node_bound;
+    MoveList root_filter; // "go searchmoves": the legal moves the root is held to; count 0 = all
 };
 extern SearchLimits search_limits;
 
@@ -298,10 +301,12 @@ struct SearchState {
     bool best_changed;        // kept up to date, read by no rule: a hook for time management
     bool easy_move;
     bool time_is_up;
+    bool line_completed;      // a root line has been searched in this search
     int root_depth;
     int root_move;
     int root_move_index;
     int root_move_count;      // written for reports and tools; no rule reads it
+    int root_legal_count;     // legal moves of the root position, whatever "searchmoves" keeps
     Board board;  // the driver's working copy of the game board
 };
 extern constinit thread_local SearchState search_state;  // per search thread
@@ -332,15 +337,52 @@ void search_helpers_stop();
 void search_helpers_depth_done(int depth);
 // A helper's poll: publishes its node count, throws SearchAbandon once told to stop.
 void search_helper_poll();
-// True when a helper has completed this depth (2 or more) or a deeper one: the main thread
-// then leaves its own iteration and takes the helper's line over.
-bool search_helpers_ahead(int depth);
+// The main thread's poll: true (and remembered) when a helper has completed this depth
+// (2 or more) or a deeper one; the main thread then leaves its own iteration.
+bool search_helpers_overtake(int depth);
+// Whether the last abandon of the main thread's iteration was such an overtaking; clears it.
+bool search_helpers_overtaken();
 // The deepest line a helper has completed in this search, copied; returns its depth.
 int search_helpers_take_result(MultiPvSlot* slot, int* seldepth);
 // Tablebase hits of this search's helpers, as last published by them.
 int64_t search_helpers_tablebase_hits();
 // Nodes of this search over all threads (the main thread's own until helpers report).
 int64_t search_nodes_total();
+// Threads whose nodes count in this search, the main thread included.
+int search_threads_counted();
+
+// ---------------------------------------------------------------------------
+// Playing levels (strength.cpp): "UCI_LimitStrength" and "UCI_Elo"
+// ---------------------------------------------------------------------------
+// A level plays with a node budget per move, then picks at random among the best root
+// lines, the more loosely the lower the rating; it never moves before its pace time.
+struct StrengthPlan {
+    bool active;          // this search plays at a level (never for analysis)
+    int elo;              // "UCI_Elo", clamped
+    int64_t node_budget;  // nodes searched before the move is chosen
+    int lines;            // root lines searched for the choice
+    int temperature;      // centipawns: how far a worse line's chance falls off
+    int margin;           // centipawns: lines further below the best are never chosen
+    double pace_time;     // seconds: the move is not sent before this (0: at once)
+};
+extern StrengthPlan strength_plan;
+
+// Fills strength_plan from the options and search_limits (already filled for this go);
+// analysis searches are left at full strength. Sets the poll interval to fit the budget.
+void strength_plan_fill(bool analysis);
+// Before the first iteration: forgets the lines of earlier searches.
+void strength_search_begin();
+inline bool strength_budget_spent() {
+    return strength_plan.active && search_nodes_total() >= strength_plan.node_budget;  // all threads
+}
+// After the search: puts the chosen line into pv_slots[0].
+void strength_choose();
+// Waits, answering commands, until the pace time has passed, "stop" arrives, or, while
+// pondering, "ponderhit" and then the pace time.
+void strength_pace();
+// The choice itself: index into values[0..count) (scores, best first or not), given a
+// random number in [0, 1).
+int strength_pick(const int* values, int count, int temperature, int margin, double random);
 
 // Resets limits, flags and counters before each search (settings.cpp).
 void search_reset();
@@ -348,6 +390,7 @@ void search_reset();
 // Driver (driver side).
 // Searches `game` (not changed; it must stay alive and unchanged during the search) under
 // search_limits, leaving the result in search_state.pv_slots; reports lines as it goes.
+// The root moves are those of search_limits.root_filter when it lists any.
 void search_start(const Board* game);
 int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration);
 void root_moves_order(MoveList* root_moves, Board* board);
@@ -363,6 +406,7 @@ double stopwatch_cpu(const Timer* timer);
 void progress_update();
 // Refreshes the clocks, writes the periodic progress lines, runs search_input_handler while
 // input waits, sets time_is_up at the limits, and throws SearchAbandon when the search must end.
+// Under a node limit it shortens poll_countdown so that the next poll falls on the limit.
 void search_poll();
 // What search_poll runs for each waiting input line: the shell installs its command handler
 // (which may set stop_requested or change options); while none is installed, input waits.

@@ -63,12 +63,16 @@ void search_reset() {
     limits.infinite = false;
     limits.depth_bounded = false;
     limits.time_bounded = false;
+    limits.node_bounded = false;
+    limits.node_bound = 0;
+    limits.root_filter.count = 0;
     progress.abort_allowed = false;
     progress.stop_requested = false;
     limits.depth_bound = 0;
 
     progress.poll_countdown = 10000;
     progress.poll_interval = 10000;
+    strength_plan = StrengthPlan{};  // go sets a level afresh
 
     state.root_depth = 0;
     state.root_move = 0;
@@ -92,4 +96,5 @@ void search_reset() {
     state.best_changed = false;
     state.easy_move = false;
     state.time_is_up = false;
+    state.line_completed = false;
 }

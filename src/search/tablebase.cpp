@@ -60,10 +60,13 @@ void tablebase_root_filter(MoveList* root_moves, const Board* board) {
         for (int i = 0; i < root_probe.count; i++)
             if (root_probe.move_wdl[i] == SYZYGY_WIN && root_probe.move_dtz[i] + board->fifty > 99)
                 root_probe.move_wdl[i] = SYZYGY_CURSED_WIN;
+    // The best result among the moves the root may play ("searchmoves" may hold it to a few).
     int best = SYZYGY_LOSS;
     for (int i = 0; i < root_probe.count; i++) {
+        bool listed = false;
+        for (int k = 0; k < root_moves->count && !listed; k++) listed = root_moves->moves[k] == root_probe.moves[i];
         const int c = wdl_class(root_probe.move_wdl[i], rule50);
-        if (c > best) best = c;
+        if (listed && c > best) best = c;
     }
     tablebase_hits += 1;
     // Only the moves that keep the best result are searched. For a win under the fifty-move

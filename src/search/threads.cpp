@@ -49,6 +49,8 @@ std::atomic<int> helper_depth_done{0};
 std::atomic<bool> helper_result_busy{false};
 MultiPvSlot helper_result;
 int helper_result_seldepth = 0;
+// Set by the main thread's poll when it leaves its iteration for a helper's line.
+bool main_overtaken = false;
 
 // The line is a few hundred bytes written once per completed iteration: a spin lock is
 // enough, and it is the same on every platform's thread library.
@@ -80,6 +82,7 @@ int depth_done_anywhere() {
 // The root all helpers copy: written before the first helper starts.
 Board helper_root_board;
 MoveList helper_root_moves;
+int helper_root_legal_count;  // the root position's legal moves, "searchmoves" or not
 
 // Helper k leaves out blocks of iterations so that the threads spread over nearby depths
 // instead of searching the same one in lock-step.
@@ -116,6 +119,8 @@ void helper_iterate() {
         int done = depth_done_anywhere();
         if (depth <= done) depth = done + 1;
         if (depth > 63) break;
+        // Past a "go depth" bound a result would never be used.
+        if (search_limits.depth_bounded && depth > search_limits.depth_bound) break;
         if (helper_skips(search_thread_index, depth)) continue;
         st.extension_ply_limit = 10 * depth;
         st.score_dropped = false;
@@ -147,6 +152,7 @@ void helper_main(void* arg) {
     SearchState& st = search_state;
     st.multipv_index = 0;
     st.root_moves = helper_root_moves;
+    st.root_legal_count = helper_root_legal_count;
     st.pv_slots[0] = MultiPvSlot{};
     st.previous_score = 0;
     st.score_dropped = st.score_dropped_before = st.best_changed = false;
@@ -169,8 +175,16 @@ void search_helper_poll() {
     if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandon{};
 }
 
-bool search_helpers_ahead(int depth) {
-    return helpers_running > 0 && depth >= 2 && helper_depth_done.load(std::memory_order_relaxed) >= depth;
+bool search_helpers_overtake(int depth) {
+    if (helpers_running == 0 || depth < 2 || helper_depth_done.load(std::memory_order_relaxed) < depth) return false;
+    main_overtaken = true;
+    return true;
+}
+
+bool search_helpers_overtaken() {
+    bool overtaken = main_overtaken;
+    main_overtaken = false;
+    return overtaken;
 }
 
 int search_helpers_take_result(MultiPvSlot* slot, int* seldepth) {
@@ -199,9 +213,11 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
 
     helper_root_board = *root;
     helper_root_moves = *root_moves;
+    helper_root_legal_count = search_state.root_legal_count;  // the main thread's, set by the driver
     helpers_stop.store(false, std::memory_order_relaxed);
     main_depth_done.store(0, std::memory_order_relaxed);
     helper_depth_done.store(0, std::memory_order_relaxed);
+    main_overtaken = false;
     for (int k = 0; k < wanted; k++) {
         HelperSlot* slot = &helpers[k];
         slot->nodes.store(0, std::memory_order_relaxed);
@@ -233,6 +249,8 @@ int64_t search_helpers_tablebase_hits() {
     for (int k = 0; k < helpers_counted; k++) total += helpers[k].tablebase_hits.load(std::memory_order_relaxed);
     return total;
 }
+
+int search_threads_counted() { return helpers_counted + 1; }
 
 int64_t search_nodes_total() {
     int64_t total = search_progress.nodes;

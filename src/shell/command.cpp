@@ -11,6 +11,7 @@ bool engine_initialised = false;
 bool searching = false;
 bool hold_bestmove = false;
 bool bestmove_pending = false;
+bool clear_hash_pending = false;
 Board game_board;
 
 static bool starts_with(const char* line, const char* prefix) {
@@ -37,6 +38,15 @@ void shell_hash_changed() {
     shell_table_resize();
 }
 
+void shell_clear_hash() {
+    if (searching || bestmove_pending) {
+        clear_hash_pending = true;
+        return;
+    }
+    clear_hash_pending = false;
+    if (engine_initialised) tt_clear();  // before that the table is made empty anyway
+}
+
 void handle_command_line(char* line) {
     bool idle = !searching && !bestmove_pending;
     if (starts_with(line, "debug ")) return;
@@ -58,6 +68,7 @@ void handle_command_line(char* line) {
         } else if (bestmove_pending) {
             report_final();
             bestmove_pending = false;
+            if (clear_hash_pending) shell_clear_hash();
         }
         return;
     }
@@ -69,7 +80,9 @@ void handle_command_line(char* line) {
     }
     if (strcmp(line, "quit") == 0) shell_exit(0);
     if (starts_with(line, "setoption ")) {
+        // The one setting a search may be given: it waits for the search to end.
         if (idle) parse_setoption_args(line);
+        else if (setoption_is_button(line, "Clear Hash")) shell_clear_hash();
         return;
     }
     if (strcmp(line, "stop") == 0) {
@@ -79,6 +92,7 @@ void handle_command_line(char* line) {
         } else if (bestmove_pending) {
             report_final();
             bestmove_pending = false;
+            if (clear_hash_pending) shell_clear_hash();
         }
         return;
     }

@@ -1,5 +1,6 @@
 // The go command: reads the search parameters, turns the clock of the side to move
 // into a soft and a hard time limit, runs the search and sends (or holds) the result.
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -27,6 +28,41 @@ static int int_argument(char** cursor) {
     return parse_int_saturating(word);
 }
 
+// A node count: 64 bits, saturating; below 1 counts as 1, the least work there is.
+static int64_t nodes_argument(char** cursor) {
+    char* word = next_word(cursor);
+    if (word == nullptr) fatal_error("parse_go(): missing argument\n");
+    const char* p = word;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    int64_t v = 0;
+    for (; isdigit((unsigned char)*p); p++) {
+        int digit = *p - '0';
+        v = v > (INT64_MAX - digit) / 10 ? INT64_MAX : v * 10 + digit;
+    }
+    return negative || v < 1 ? 1 : v;
+}
+
+// Whether the next word has the shape of a coordinate move (e2e4, e7e8q); nothing is cut.
+static bool next_looks_like_move(const char* s) {
+    while (*s == ' ') s++;
+    if (s[0] < 'a' || s[0] > 'h' || s[1] < '1' || s[1] > '8') return false;
+    if (s[2] < 'a' || s[2] > 'h' || s[3] < '1' || s[3] > '8') return false;
+    char c = s[4];
+    if (c != '\0' && c != ' ') {
+        if (strchr("nbrq", c) == nullptr) return false;
+        c = s[5];
+    }
+    return c == '\0' || c == ' ';
+}
+
+// The word after `word` in a line split by next_word (words are cut, not moved).
+static char* word_after(char* word) {
+    char* s = word + strlen(word) + 1;
+    while (*s == ' ') s++;
+    return s;
+}
+
 // Milliseconds to seconds; a negative time (some interfaces send one once the clock has
 // run out) is taken as no time left rather than as no limit.
 static double time_argument(char** cursor) {
@@ -35,7 +71,7 @@ static double time_argument(char** cursor) {
 }
 
 void go_args_read(char* line, GoArgs* args) {
-    *args = GoArgs{-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, false, false};
+    *args = GoArgs{-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, false, false, -1, nullptr, 0};
     char* cursor = line;
     if (next_word(&cursor) == nullptr) return;  // the command word itself
     while (char* word = next_word(&cursor)) {
@@ -54,7 +90,16 @@ void go_args_read(char* line, GoArgs* args) {
         } else if (strcmp(word, "movetime") == 0) {
             args->movetime = time_argument(&cursor);
         } else if (strcmp(word, "nodes") == 0) {
-            int_argument(&cursor);  // there is no node limit
+            args->nodes = nodes_argument(&cursor);
+        } else if (strcmp(word, "searchmoves") == 0) {
+            // The list ends at the first word that is no move; that word is read as usual.
+            args->searchmoves = nullptr;
+            args->searchmoves_count = 0;
+            while (next_looks_like_move(cursor)) {
+                char* move = next_word(&cursor);
+                if (args->searchmoves == nullptr) args->searchmoves = move;
+                args->searchmoves_count++;
+            }
         } else if (strcmp(word, "ponder") == 0) {
             args->ponder = true;
         } else if (strcmp(word, "winc") == 0) {
@@ -62,7 +107,7 @@ void go_args_read(char* line, GoArgs* args) {
         } else if (strcmp(word, "wtime") == 0) {
             args->wtime = time_argument(&cursor);
         }
-        // Anything else, "searchmoves" and its moves included, is skipped.
+        // Anything else is skipped.
     }
 }
 
@@ -82,6 +127,10 @@ void go_limits_fill(const GoArgs* args, int turn) {
     }
 
     double clock = turn == WHITE ? args->wtime : args->btime;
+    // The margin kept for the interface and the line: the clock reads that much shorter,
+    // but never below 1 ms, so that a clock stays a clock.
+    double overhead = option_int("Move Overhead") / 1000.0;
+    if (overhead > 0.0 && clock > 0.001) clock = clock - overhead > 0.001 ? clock - overhead : 0.001;
     double increment = turn == WHITE ? args->winc : args->binc;
     int moves_to_go = args->movestogo;
     if (moves_to_go < 1 || moves_to_go > 30) moves_to_go = 20;
@@ -110,7 +159,36 @@ void go_limits_fill(const GoArgs* args, int turn) {
         limits.time_maximum = maximum;
     }
 
+    if (args->nodes >= 1) {
+        limits.node_bounded = true;
+        limits.node_bound = args->nodes;
+    }
+
     if (args->infinite || args->ponder) limits.infinite = true;
+    // Analysis is never weakened; a pondering level searches as it would on its move.
+    strength_plan_fill(args->infinite || args->mate >= 0);
+}
+
+void go_root_filter_fill(const GoArgs* args, const Board* board) {
+    MoveList& filter = search_limits.root_filter;
+    filter.count = 0;
+    if (args->searchmoves_count == 0) return;
+    MoveList legal;
+    generate_legal(&legal, board);
+    char* word = args->searchmoves;
+    for (int k = 0; k < args->searchmoves_count; k++) {
+        if (k > 0) word = word_after(word);  // never past the last word: the line may end there
+        Move move = move_parse(board, word);
+        bool found = false;
+        for (int i = 0; i < legal.count && !found; i++) found = legal.moves[i] == move;
+        if (!found) {
+            send_line("info string searchmoves: ignored %s", word);
+            continue;
+        }
+        bool listed = false;
+        for (int i = 0; i < filter.count && !listed; i++) listed = filter.moves[i] == move;
+        if (!listed) filter.moves[filter.count++] = uint16_t(move);
+    }
 }
 
 void parse_go(char* line) {
@@ -118,6 +196,7 @@ void parse_go(char* line) {
     go_args_read(line, &args);
     search_reset();
     go_limits_fill(&args, game_board.turn);
+    go_root_filter_fill(&args, &game_board);
 
     searching = true;
     hold_bestmove = args.infinite || args.ponder;
@@ -127,4 +206,5 @@ void parse_go(char* line) {
     bestmove_pending = hold_bestmove;
     searching = false;
     if (!hold_bestmove) report_final();
+    if (clear_hash_pending) shell_clear_hash();  // after the report: its figures are the search's
 }

@@ -1,10 +1,31 @@
-// The "setoption" command: name and value, then what a changed "Hash" or "SyzygyPath" needs at once.
+// The "setoption" command: name and value, then what a changed "Hash" or "SyzygyPath" needs at
+// once; the "Clear Hash" button.
+#include <cctype>
 #include <cstring>
 
 #include "eval/syzygy.h"
 #include "shell/shell.h"
 
+bool setoption_is_button(const char* line, const char* button) {
+    const char* name = strstr(line, "name ");
+    if (name == nullptr) return false;
+    name += 5;
+    // A button press comes without "value"; a value after it changes nothing.
+    const char* value = strstr(name, " value");
+    size_t n = value != nullptr ? size_t(value - name) : strlen(name);
+    while (n > 0 && name[n - 1] == ' ') n--;
+    size_t k = strlen(button);
+    if (n != k) return false;
+    for (size_t i = 0; i < k; i++)
+        if (tolower((unsigned char)name[i]) != tolower((unsigned char)button[i])) return false;
+    return true;
+}
+
 void parse_setoption_args(const char* line) {
+    if (setoption_is_button(line, "Clear Hash")) {
+        shell_clear_hash();
+        return;
+    }
     const char* name = strstr(line, "name ");
     const char* value = strstr(line, "value ");
     if (name == nullptr || value == nullptr || name >= value) return;

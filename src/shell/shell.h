@@ -24,6 +24,10 @@ void shell_hash_changed();  // "Hash" set after the first-time initialisation
 // Sizes the transposition table from "Hash"; says so in an info string when memory
 // allowed only a smaller table.
 void shell_table_resize();
+// "Clear Hash" pressed: empties the table now, or once the running search has sent its
+// best move.
+void shell_clear_hash();
+extern bool clear_hash_pending;  // pressed while a search or its best move was under way
 void parse_position_args(const char* line);
 // The game board at start-up and after "position startpos".
 inline constexpr char STARTPOS_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -32,6 +36,8 @@ inline constexpr char STARTPOS_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK
 // The name and value of a "setoption" line; "Hash" after the first-time initialisation
 // re-creates the table at once.
 void parse_setoption_args(const char* line);
+// Whether a setoption line names this button (case as option names: ignored).
+bool setoption_is_button(const char* line, const char* button);
 
 // ---------------------------------------------------------------------------
 // The go command (go.cpp), in steps so that the time budget can be checked alone
@@ -41,11 +47,17 @@ struct GoArgs {
     double binc, btime, winc, wtime, movetime;
     int depth, mate, movestogo;
     bool infinite, ponder;
+    int64_t nodes;          // -1 absent; at least 1 otherwise
+    char* searchmoves;      // first word after "searchmoves" in the split line, or nullptr
+    int searchmoves_count;  // move-shaped words from there on
 };
 // Reads the words after "go"; the line is split in place. A keyword without its
 // argument is fatal. A negative clock or move time counts as 0.
 void go_args_read(char* line, GoArgs* args);
 // Fills search_limits (after search_reset) from the arguments, the options and the side to move.
 void go_limits_fill(const GoArgs* args, int turn);
+// Fills search_limits.root_filter from the searchmoves words: the legal ones, each once;
+// one info string per word that is not legal here. Empty when none is legal.
+void go_root_filter_fill(const GoArgs* args, const Board* board);
 // The whole "go" command: limits, the search (or the book move) and the final report.
 void parse_go(char* line);

@@ -93,3 +93,17 @@ std::set<std::string> legal_after(const std::string& fen, const std::string& mov
     for (int i = 0; i < list.count; i++) texts.insert(move_text(list.moves[i]));
     return texts;
 }
+
+uint64_t perft_by_making(Board* b, int depth) {
+    MoveList list;
+    generate_legal(&list, b);
+    if (depth == 1) return uint64_t(list.count);
+    uint64_t nodes = 0;
+    for (int i = 0; i < list.count; i++) {
+        MoveUndo undo;
+        make_move(b, list.moves[i], &undo);
+        nodes += perft_by_making(b, depth - 1);
+        unmake_move(b, list.moves[i], &undo);
+    }
+    return nodes;
+}

@@ -26,6 +26,9 @@ struct PerftCase {
     std::vector<uint64_t> counts;  // counts[d - 1] is the leaf count at depth d
 };
 std::vector<PerftCase> perft_cases(const std::string& file = "perft.epd");
+// Leaves of the legal move tree, every move made and unmade (the slow, plain count that the
+// engine's own perft is checked against); depth at least 1.
+uint64_t perft_by_making(Board* b, int depth);
 
 // True when the side that has just moved left its king attacked.
 bool mover_left_king_attacked(const Board& b);

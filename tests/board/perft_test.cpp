@@ -6,20 +6,6 @@
 
 namespace {
 
-uint64_t perft(Board* b, int depth) {
-    MoveList list;
-    generate_legal(&list, b);
-    if (depth == 1) return uint64_t(list.count);
-    uint64_t nodes = 0;
-    for (int i = 0; i < list.count; i++) {
-        MoveUndo undo;
-        make_move(b, list.moves[i], &undo);
-        nodes += perft(b, depth - 1);
-        unmake_move(b, list.moves[i], &undo);
-    }
-    return nodes;
-}
-
 void check_suite(uint64_t max_count) {
     auto cases = perft_cases();
     ASSERT_EQ(cases.size(), 24u);
@@ -28,7 +14,7 @@ void check_suite(uint64_t max_count) {
         b = board_at(c.fen);
         for (size_t d = 1; d <= c.counts.size(); d++) {
             if (c.counts[d - 1] > max_count) break;
-            EXPECT_EQ(perft(&b, int(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+            EXPECT_EQ(perft_by_making(&b, int(d)), c.counts[d - 1]) << c.fen << " depth " << d;
         }
     }
 }

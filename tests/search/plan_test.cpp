@@ -84,7 +84,9 @@ TEST_F(PlanFixture, SettingsConvertTheOptions) {
 }
 
 TEST_F(PlanFixture, ResetClearsLimitsFlagsAndTheCurrentSlot) {
-    search_limits = SearchLimits{true, true, 7, 2, true, 3.0, 9.0};
+    search_limits = SearchLimits{true, true, 7, 2, true, 3.0, 9.0, true, 500, {}};
+    search_limits.root_filter.count = 2;
+    search_state.line_completed = true;
     search_progress.nodes = 55;
     search_progress.max_ply = 9;
     search_progress.elapsed = 2.0;
@@ -108,6 +110,9 @@ TEST_F(PlanFixture, ResetClearsLimitsFlagsAndTheCurrentSlot) {
     EXPECT_FALSE(search_limits.infinite);
     EXPECT_FALSE(search_limits.depth_bounded);
     EXPECT_FALSE(search_limits.time_bounded);
+    EXPECT_FALSE(search_limits.node_bounded);
+    EXPECT_EQ(search_limits.root_filter.count, 0);
+    EXPECT_FALSE(search_state.line_completed);
     EXPECT_EQ(search_limits.depth_bound, 0);
     EXPECT_EQ(search_limits.time_target, 0.0);
     EXPECT_EQ(search_limits.time_maximum, 0.0);

@@ -113,6 +113,21 @@ TEST(Tablebase, RootMovesKeepTheResult) {
     }
 }
 
+// With "searchmoves" the root keeps the best result among the listed moves, and shows it:
+// without the win, the listed draws score as draws, not as the search's guess.
+TEST(Tablebase, SearchmovesKeepTheBestListedResult) {
+    const std::string fen = "8/8/8/2k5/8/8/3PK3/8 w - - 0 1";  // only Ke3 wins
+    std::map<std::string, int> results = move_results(fen);
+    std::vector<std::string> draws;
+    for (const auto& [move, result] : results)
+        if (result == 0) draws.push_back(move);
+    ASSERT_GE(draws.size(), 3u);
+    Search s = search(fen, "go depth 6 searchmoves " + draws[0] + " " + draws[1] + " " + draws[2],
+                      {"SyzygyPath value " + TABLES});
+    EXPECT_TRUE(s.best == draws[0] || s.best == draws[1] || s.best == draws[2]) << s.best;
+    EXPECT_EQ(s.score, "cp 0");
+}
+
 // A win the fifty-move rule turns into a draw: a draw with the rule, a win without it.
 TEST(Tablebase, FiftyMoveOptionDecidesCursedWins) {
     const std::string fen = "8/8/8/4k3/8/8/8/KR6 w - - 80 1";

@@ -1,9 +1,12 @@
 // The go command's arguments and the time budget it derives from them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "board/board_test_util.h"
 #include "engine_process.h"
 #include "search/search.h"
 #include "shell/shell.h"
@@ -49,6 +52,14 @@ const BudgetCase budget_cases[] = {
     {"go  depth   7  ", WHITE, nullptr, nullptr, false, 0, 0, true, 7, false},
     {"go depth 4 depth 6", WHITE, nullptr, nullptr, false, 0, 0, true, 6, false},
     {"go depth x", WHITE, nullptr, nullptr, false, 0, 0, true, 0, false},
+    // Move Overhead: the limits of a clock that much shorter, never of one below 1 ms
+    {"go wtime 60500", WHITE, "Move Overhead", "500", true, 2.8, 28.0, false, 0, false},
+    {"go btime 62000 binc 2000", BLACK, "Move Overhead", "2000", true, 4.7, 47.0, false, 0, false},
+    {"go wtime 61000 winc 1000 movestogo 1", WHITE, "Move Overhead", "5000", true, 52.2, 52.2, false, 0, false},
+    {"go wtime 1300 movestogo 1", WHITE, "Move Overhead", "300", true, 0.0, 0.0, false, 0, false},
+    {"go wtime 200", WHITE, "Move Overhead", "500", true, 0.0, 0.0, false, 0, false},
+    {"go movetime 5000", WHITE, "Move Overhead", "500", true, 25.0, 5.0, false, 0, false},
+    {"go wtime 60000", WHITE, "Move Overhead", "99999", true, 2.5625, 25.625, false, 0, false},  // 5000
 };
 
 TEST(GoCommand, TimeBudgetAndLimits) {
@@ -94,6 +105,58 @@ TEST(GoCommand, HugeArgumentsSaturate) {
     EXPECT_GE(l.time_maximum, l.time_target);
     EXPECT_TRUE(l.depth_bounded);
     EXPECT_GT(l.depth_bound, 63);  // no overflow into a negative bound
+}
+
+struct RootCase {
+    const char* line;
+    std::vector<std::string> moves;  // the root filter, in the order listed
+    int64_t node_bound;              // 0: no node limit
+    int depth_bound;                 // -1: no depth limit
+};
+
+TEST(GoCommand, NodeLimitAndSearchmoves) {
+    option_defaults();
+    board_test_tables();
+    const RootCase cases[] = {
+        {"go nodes 5000", {}, 5000, -1},
+        {"go nodes 0", {}, 1, -1},     // no search does less than its first line
+        {"go nodes -7", {}, 1, -1},
+        {"go nodes 99999999999", {}, 99999999999LL, -1},
+        {"go nodes 99999999999999999999999", {}, INT64_MAX, -1},
+        {"go searchmoves e2e4", {"e2e4"}, 0, -1},
+        {"go searchmoves g1f3 e2e4 g1f3 e2e4 depth 6", {"g1f3", "e2e4"}, 0, 6},
+        {"go depth 3 searchmoves e2e5 a7a6 b1c3 nodes 70", {"b1c3"}, 70, 3},
+        {"go searchmoves e2e5 e7e5 e1g1 e2e4q", {}, 0, -1},  // none legal: all moves
+        {"go searchmoves depth 3", {}, 0, 3},
+        // the list ends at the first word that is no move; the rest is read as usual
+        {"go searchmoves d2d4 e2e4x g1f3 depth 2", {"d2d4"}, 0, 2},
+        {"go searchmoves   a2a3  ", {"a2a3"}, 0, -1},
+    };
+    Board board = board_at(STARTPOS_FEN);
+    for (const RootCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        // Exactly as long as the line, so that a read past its end shows under the sanitizers.
+        size_t size = strlen(c.line) + 1;
+        std::unique_ptr<char[]> line(new char[size]);
+        memcpy(line.get(), c.line, size);
+        GoArgs args;
+        go_args_read(line.get(), &args);
+        search_reset();
+        go_limits_fill(&args, WHITE);
+        go_root_filter_fill(&args, &board);
+        const SearchLimits& l = search_limits;
+        EXPECT_EQ(l.node_bounded, c.node_bound > 0);
+        if (c.node_bound > 0) {
+            EXPECT_EQ(l.node_bound, c.node_bound);
+        }
+        EXPECT_EQ(l.depth_bounded, c.depth_bound >= 0);
+        if (c.depth_bound >= 0) {
+            EXPECT_EQ(l.depth_bound, c.depth_bound);
+        }
+        std::vector<std::string> listed;
+        for (int i = 0; i < l.root_filter.count; i++) listed.push_back(move_text(Move(l.root_filter.moves[i])));
+        EXPECT_EQ(listed, c.moves);
+    }
 }
 
 TEST(GoCommand, MissingArgumentIsFatal) {

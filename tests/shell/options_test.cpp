@@ -39,6 +39,8 @@ TEST_F(OptionsRestore, IntegerReadingClampsSpinsToTheirRange) {
         {"Threads", "99999", 256},
         {"Threads", "abc", 1},
         {"Threads", "8", 8},
+        {"UCI_Elo", "99999", 2200},
+        {"UCI_Elo", "0", 1350},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(option_set(c.name, c.value));

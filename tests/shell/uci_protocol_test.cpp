@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,6 +77,10 @@ const std::vector<std::string> extra_option_lines = {
     "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "option name UCI_Chess960 type check default false",
     "option name Threads type spin default 1 min 1 max 256",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1350 min 1350 max 2200",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Clear Hash type button",
 };
 
 std::vector<std::string> expected_uci_answer() {
@@ -162,6 +167,10 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
         "setoption name BookFile value my book.bin ",  // trailing blank kept
         "setoption value 5 name Search Time",       // value before name: ignored
         "setoption name OwnBook value TRUE",
+        "setoption name UCI_Elo value 99999",       // also stored as given; read clamped
+        "setoption name move overhead value 250",
+        "setoption name Clear Hash",                // a button: pressed, never shown with a value
+        "setoption name Clear Hash value now",
     });
     ASSERT_EQ(options.size(), option_lines.size() + extra_option_lines.size());
     EXPECT_EQ(options[0], "option name Hash type spin default 64 min 4 max 1024");
@@ -172,6 +181,11 @@ TEST(UciProtocol, SetoptionIsVisibleThroughUci) {
     EXPECT_EQ(options[5], "option name BookFile type string default my book.bin ");
     EXPECT_EQ(options[6], "option name MultiPV type spin default 1 min 1 max 10");
     EXPECT_EQ(options[48], "option name Contempt Factor type spin default -99999 min -1000 max 1000");
+    EXPECT_NE(std::find(options.begin(), options.end(), "option name UCI_Elo type spin default 99999 min 1350 max 2200"),
+              options.end());
+    auto shown = [&](const std::string& l) { return std::find(options.begin(), options.end(), l) != options.end(); };
+    EXPECT_TRUE(shown("option name Move Overhead type spin default 250 min 0 max 5000"));
+    EXPECT_TRUE(shown("option name Clear Hash type button"));
 }
 
 TEST(UciProtocol, HashBelowFourAfterInitialisationIsStoredOnly) {

@@ -64,7 +64,8 @@ function parse_info(line, info) {
   }
 }
 
-// settings: { base_ms, inc_ms, time_margin_ms, stall_margin_ms, ready_timeout_ms }
+// settings: { base_ms, inc_ms, nodes, time_margin_ms, stall_margin_ms, ready_timeout_ms }
+// With nodes set, every search is "go nodes N" and no clock runs: only a stall loses.
 // An engine set up with ponder thinks on the opponent's time: after its
 // move it gets "go ponder" on the move it expects, then "ponderhit" when that
 // move comes, else "stop" and a new search.
@@ -97,8 +98,10 @@ export async function play_game(white, black, opening, settings) {
     : finish(loss_of(side), 'stalled connection', 'stall', `${names[side]}'s engine stalled${what}: ${e.message}`,
       { side, kind: 'stall' }));
   const position = (moves) => (moves.length ? `position ${start} moves ${moves.join(' ')}` : `position ${start}`);
-  const clocks = () => `wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))}` +
-    ` winc ${inc} binc ${inc}`;
+  const clocks = () => (settings.nodes ? `nodes ${settings.nodes}`
+    : `wtime ${Math.max(1, Math.round(clock.w))} btime ${Math.max(1, Math.round(clock.b))}` +
+      ` winc ${inc} binc ${inc}`);
+  const move_wait_ms = (side) => (settings.nodes ? 0 : clock[side]) + settings.stall_margin_ms;
   const is_bestmove = (line) => /^bestmove(\s|$)/.test(line);
 
   async function run() {
@@ -120,7 +123,7 @@ export async function play_game(white, black, opening, settings) {
       const wait_move = () => eng.wait_for((line) => {
         if (line.startsWith('info ')) parse_info(line, info);
         return is_bestmove(line);
-      }, clock[side] + settings.stall_margin_ms, 'bestmove');
+      }, move_wait_ms(side), 'bestmove');
       let answer;
       let t0;
       try {
@@ -156,11 +159,13 @@ export async function play_game(white, black, opening, settings) {
         if (!(e instanceof EngineGone)) throw e;
         if (e.kind === 'crash') return gone(side, e, '');
         return finish(loss_of(side), 'stalled connection', 'stall',
-          `${name}'s engine stalled: no bestmove within ${Math.round(clock[side])} ms + ${settings.stall_margin_ms} ms`,
+          settings.nodes
+            ? `${name}'s engine stalled: no bestmove within ${settings.stall_margin_ms} ms of go nodes ${settings.nodes}`
+            : `${name}'s engine stalled: no bestmove within ${Math.round(clock[side])} ms + ${settings.stall_margin_ms} ms`,
           { side, kind: 'stall' });
       }
       const used = answer.when - t0;
-      if (used > clock[side] + settings.time_margin_ms) {
+      if (!settings.nodes && used > clock[side] + settings.time_margin_ms) {
         return finish(loss_of(side), 'time forfeit', 'time loss',
           `${name} loses on time: used ${Math.round(used)} ms of ${Math.round(clock[side])} ms`,
           { side, kind: 'time' });

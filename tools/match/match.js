@@ -19,6 +19,8 @@ const USAGE = `usage: node match.js -engine cmd=PROGRAM [arg=ARG]... [name=NAME]
 settings:
   -games N             games to play (default 2); each opening is played with both colours
   -tc BASE[+INC]       time control in seconds (default 10+0.1)
+  -tc nodes=N          fixed work instead: every move is "go nodes N", no clock; an engine
+                       that sends no bestmove within -stallmargin is stalled
   -openings FILE       FENs or SAN move lines (default openings.txt beside this program)
   -variant chess960    Fischer Random: both engines get UCI_Chess960, chessops referees, and
                        without -openings each pair of games starts from a Chess960 start
@@ -48,6 +50,7 @@ function parse_args(argv) {
     base_ms: 10000,
     inc_ms: 100,
     tc_text: '10+0.1',
+    nodes: null,
     openings: path.join(HERE, 'openings.txt'),
     pgnout: null,
     concurrency: 1,
@@ -98,8 +101,16 @@ function parse_args(argv) {
       case '-games': cfg.games = num(val(), a, 1); break;
       case '-tc': {
         const t = val();
+        const n = /^nodes=(\d+)$/.exec(t);
+        if (n) {
+          cfg.nodes = Number(n[1]);
+          if (!Number.isSafeInteger(cfg.nodes) || cfg.nodes < 1) die(`bad node count: ${t}`);
+          cfg.tc_text = t;
+          break;
+        }
+        if (t.startsWith('nodes')) die(`bad time control: ${t} (want nodes=N, N at least 1)`);
         const m = /^(\d+(?:\.\d+)?)(?:\+(\d+(?:\.\d+)?))?$/.exec(t);
-        if (!m) die(`bad time control: ${t} (want BASE[+INC] in seconds)`);
+        if (!m) die(`bad time control: ${t} (want BASE[+INC] in seconds, or nodes=N)`);
         cfg.base_ms = Math.round(Number(m[1]) * 1000);
         cfg.inc_ms = Math.round(Number(m[2] ?? 0) * 1000);
         if (cfg.base_ms <= 0) die('the base time must be positive');
@@ -213,6 +224,7 @@ async function main() {
   const settings = {
     base_ms: cfg.base_ms,
     inc_ms: cfg.inc_ms,
+    nodes: cfg.nodes,
     time_margin_ms: cfg.time_margin_ms,
     stall_margin_ms: cfg.stall_margin_ms,
     ready_timeout_ms: cfg.ready_timeout_ms,
@@ -313,7 +325,9 @@ async function main() {
       tags.push(['SetUp', '1']);
       tags.push(['FEN', opening.fen]);
     }
-    tags.push(['TimeControl', cfg.tc_text]);
+    // PGN has no node control: "-" (none), and the count in a tag of its own.
+    tags.push(['TimeControl', cfg.nodes ? '-' : cfg.tc_text]);
+    if (cfg.nodes) tags.push(['NodeLimit', String(cfg.nodes)]);
     tags.push(['Termination', game.termination]);
     tags.push(['Opening', opening.text]);
     const pgn = format_pgn(tags, {

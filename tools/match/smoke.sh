@@ -1,17 +1,19 @@
 #!/bin/bash
 # Game smoke test: a few fast games of the engine against stockfish at its
-# weakest, some with the engine pondering, two in Fischer Random (Chess960). Fails on any illegal move, crash,
+# weakest, some with the engine pondering, two in Fischer Random (Chess960), two
+# with the engine at its lowest playing level. Fails on any illegal move, crash,
 # stall or time loss by the engine, or a bad exit on quit; the score is not
 # judged. Installs what it needs on Debian when run as root.
 #   tools/match/smoke.sh [ENGINE]      (default: build/corvane_x64)
-# SMOKE_GAMES, SMOKE_PONDER_GAMES, SMOKE_CHESS960_GAMES, SMOKE_TC and SMOKE_CONCURRENCY
-# change the matches.
+# SMOKE_GAMES, SMOKE_PONDER_GAMES, SMOKE_LEVEL_GAMES, SMOKE_CHESS960_GAMES, SMOKE_TC and
+# SMOKE_CONCURRENCY change the matches.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 engine=${1:-$root/build/corvane_x64}
 games=${SMOKE_GAMES:-4}
 ponder_games=${SMOKE_PONDER_GAMES:-2}
+level_games=${SMOKE_LEVEL_GAMES:-2}
 chess960_games=${SMOKE_CHESS960_GAMES:-2}
 tc=${SMOKE_TC:-2+0.05}
 concurrency=${SMOKE_CONCURRENCY:-2}
@@ -71,6 +73,8 @@ play() { # name, games, extra engine settings...
 }
 play plain "$games"
 play ponder "$ponder_games" ponder=true
+# The lowest playing level: its waits, its choice and its budget must stay fault-free.
+play level "$level_games" option.UCI_LimitStrength=true option.UCI_Elo=1350
 variant=chess960
 play chess960 "$chess960_games"
 rm -rf "$out"

@@ -134,6 +134,39 @@ test('pondering: ponderhit when the expected move comes, stop otherwise, faults 
   }
 });
 
+test('a node control sends go nodes, keeps no clock and still catches a stall', async () => {
+  // slow@2 thinks for a second: no loss without a clock. stall@3 never answers.
+  const [clean, stall] = await Promise.all([
+    run_match([['a', []], ['b', ['--fault', 'slow@2']]],
+      ['-ponder', '-games', '2', '-tc', 'nodes=300', '-stallmargin', '3000', '-require-clean', '1', '-require-clean', '2']),
+    run_match([['good', []], ['bad', ['--fault', 'stall@3']]],
+      ['-games', '2', '-tc', 'nodes=300', '-stallmargin', '1000', '-require-clean', 'bad']),
+  ]);
+  assert.equal(clean.status, 0, clean.stdout + clean.stderr);
+  const gos = clean.log.split('\n').filter((l) => / < go /.test(l));
+  assert.ok(gos.length > 0);
+  for (const l of gos) assert.match(l, /< go (ponder )?nodes 300$/);
+  assert.ok(gos.some((l) => /< go ponder nodes 300$/.test(l)));
+  for (const g of split_games(clean.pgn)) {
+    assert.match(g, /\[TimeControl "-"\]/);
+    assert.match(g, /\[NodeLimit "300"\]/);
+    new Chess().loadPgn(g);
+  }
+  assert.match(clean.stdout, /time control nodes=300/);
+
+  assert.equal(stall.status, 1, stall.stdout + stall.stderr);
+  assert.equal(stall.summary.faults.bad.stall, 2);
+  for (const g of split_games(stall.pgn)) assert.match(g, /stalled: no bestmove within 1000 ms of go nodes 300/);
+});
+
+test('bad node controls are refused', async () => {
+  for (const tc of ['nodes=0', 'nodes=', 'nodes=12x', 'nodes']) {
+    const r = await run_match([['a', []], ['b', []]], ['-games', '1', '-tc', tc]);
+    assert.equal(r.status, 2, tc);
+    assert.match(r.stderr, /bad (node count|time control)/, tc);
+  }
+});
+
 test('mate and 3-fold repetition end the game with the right result', async () => {
   const mate = await run_match([['a', []], ['b', ['--script', 'd8h4']]], ['-games', '1'], ['1. f3 e5 2. g4']);
   assert.equal(mate.summary.results[0].result, '0-1');
