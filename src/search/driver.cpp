@@ -206,11 +206,7 @@ void search_start(const Board* game) {
         int searching_threads = search_helpers_start(st.root_moves.count > 1 ? threads : 1, search_game, &st.root_moves);
         // A node limit below the poll interval needs its poll on time too; each thread
         // takes its share of the count.
-        if (limits.node_bounded) {
-            int64_t share = limits.node_bound / searching_threads;
-            if (share < 1) share = 1;
-            if (share < search_progress.poll_countdown) search_progress.poll_countdown = int(share);
-        }
+        if (limits.node_bounded) node_limit_countdown(limits.node_bound, searching_threads);
         iterate();
     } catch (const SearchAbandon&) {
         // The working board is left as the abandoned frames had it; the next line or

@@ -82,12 +82,16 @@ void search_poll() {
         if (nodes >= limits.node_bound) {
             if (state.line_completed && !limits.infinite) throw SearchAbandon{};
         } else {
-            int64_t share = (limits.node_bound - nodes) / search_threads_counted();
-            if (share < 1) share = 1;
-            if (share < p.poll_countdown) p.poll_countdown = int(share);
+            node_limit_countdown(limits.node_bound - nodes, search_threads_counted());
         }
     }
 
     // A helper has completed this iteration already: the driver takes its line over.
     if (p.abort_allowed && limits.multipv_last == 0 && search_helpers_overtake(state.root_depth)) throw SearchAbandon{};
+}
+
+void node_limit_countdown(int64_t nodes_left, int threads) {
+    int64_t share = nodes_left / threads;
+    if (share < 1) share = 1;
+    if (share < search_progress.poll_countdown) search_progress.poll_countdown = int(share);
 }

@@ -408,6 +408,9 @@ void progress_update();
 // input waits, sets time_is_up at the limits, and throws SearchAbandon when the search must end.
 // Under a node limit it shortens poll_countdown so that the next poll falls on the limit.
 void search_poll();
+// Under a node limit: brings the next poll forward to fall on the count, each of `threads`
+// threads taking its share of the `nodes_left` (at least one node).
+void node_limit_countdown(int64_t nodes_left, int threads);
 // What search_poll runs for each waiting input line: the shell installs its command handler
 // (which may set stop_requested or change options); while none is installed, input waits.
 extern void (*search_input_handler)();

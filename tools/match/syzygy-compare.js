@@ -10,6 +10,7 @@
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { Chess } from 'chess.js';
+import { seeded_random, place_randomly, placement_text } from './positions.js';
 
 const args = { tool: 'build/corvane_tool', path: '../shared/syzygy', fathom: '/usr/games/fathom',
                ref: '/usr/games/stockfish', positions: 500, seed: 1 };
@@ -23,11 +24,7 @@ for (let i = 0; i < argv.length; i += 2) {
   args[key] = typeof args[key] === 'number' ? Number(argv[i + 1]) : argv[i + 1];
 }
 
-let seed = args.seed >>> 0;
-function random() {  // a small fixed generator, so a seed names the same positions everywhere
-  seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-  return seed / 4294967296;
-}
+const random = seeded_random(args.seed);
 const pick = (list) => list[Math.floor(random() * list.length)];
 
 // A random legal position: two kings and up to two more men, sometimes with an en-passant
@@ -35,15 +32,7 @@ const pick = (list) => list[Math.floor(random() * list.length)];
 function random_position() {
   for (;;) {
     const board = Array(64).fill(null);
-    const place = (piece) => {
-      for (;;) {
-        const sq = Math.floor(random() * 64);
-        const rank = sq >> 3;
-        if (board[sq] || ((piece === 'P' || piece === 'p') && (rank === 0 || rank === 7))) continue;
-        board[sq] = piece;
-        return;
-      }
-    };
+    const place = (piece) => place_randomly(board, piece, random);
     place('K');
     place('k');
     const extra = 1 + Math.floor(random() * 2);
@@ -51,25 +40,14 @@ function random_position() {
       const kind = pick(['Q', 'R', 'B', 'N', 'P', 'P']);
       place(random() < 0.5 ? kind : kind.toLowerCase());
     }
-    let rows = [];
-    for (let rank = 7; rank >= 0; rank--) {
-      let row = '', empty = 0;
-      for (let file = 0; file < 8; file++) {
-        const p = board[8 * rank + file];
-        if (!p) { empty++; continue; }
-        if (empty) { row += empty; empty = 0; }
-        row += p;
-      }
-      if (empty) row += empty;
-      rows.push(row);
-    }
+    const placement = placement_text(board);
     const turn = random() < 0.5 ? 'w' : 'b';
-    const fen = `${rows.join('/')} ${turn} - - 0 1`;
+    const fen = `${placement} ${turn} - - 0 1`;
     let game;
     try {
       game = new Chess(fen);
       // The side not to move must not be in check.
-      const flipped = new Chess(`${rows.join('/')} ${turn === 'w' ? 'b' : 'w'} - - 0 1`);
+      const flipped = new Chess(`${placement} ${turn === 'w' ? 'b' : 'w'} - - 0 1`);
       if (flipped.isCheck()) continue;
     } catch {
       continue;

@@ -5,6 +5,7 @@
 //   node syzygy-endgames.js [-tool build/corvane_tool] [-path ../shared/syzygy] [-seed 1] > FILE
 import { spawnSync } from 'node:child_process';
 import { Chess } from 'chess.js';
+import { seeded_random, place_randomly, placement_text } from './positions.js';
 
 const args = { tool: 'build/corvane_tool', path: '../shared/syzygy', seed: 1, mindtz: 10 };
 const argv = process.argv.slice(2);
@@ -13,11 +14,7 @@ for (let i = 0; i < argv.length; i += 2) {
   if (!(key in args) || i + 1 >= argv.length) { console.error(`unknown argument ${argv[i]}`); process.exit(2); }
   args[key] = typeof args[key] === 'number' ? Number(argv[i + 1]) : argv[i + 1];
 }
-let seed = args.seed >>> 0;
-function random() {
-  seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-  return seed / 4294967296;
-}
+const random = seeded_random(args.seed);
 
 // White's men, black's men (kings apart), how many positions, and the result wanted.
 const WON = [['Q', '', 4], ['R', '', 4], ['BN', '', 5], ['BB', '', 4], ['P', '', 4], ['Q', 'r', 4], ['RP', '', 3],
@@ -29,28 +26,13 @@ function placement(white, black) {
     const board = Array(64).fill(null);
     const men = ['K', 'k', ...white.split(''), ...black.split('')];
     let ok = true;
-    for (const piece of men) {
-      let sq;
-      do sq = Math.floor(random() * 64);
-      while (board[sq] || ((piece === 'P' || piece === 'p') && ((sq >> 3) === 0 || (sq >> 3) === 7)));
-      board[sq] = piece;
-    }
-    const rows = [];
-    for (let rank = 7; rank >= 0; rank--) {
-      let row = '', empty = 0;
-      for (let file = 0; file < 8; file++) {
-        const p = board[8 * rank + file];
-        if (!p) { empty++; continue; }
-        if (empty) { row += empty; empty = 0; }
-        row += p;
-      }
-      rows.push(row + (empty ? empty : ''));
-    }
+    for (const piece of men) place_randomly(board, piece, random);
+    const placement = placement_text(board);
     // The winning side is white; a random colour swap would only mirror the job.
-    const fen = `${rows.join('/')} w - - 0 1`;
+    const fen = `${placement} w - - 0 1`;
     try {
       const game = new Chess(fen);
-      if (new Chess(`${rows.join('/')} b - - 0 1`).isCheck() || game.isGameOver()) ok = false;
+      if (new Chess(`${placement} b - - 0 1`).isCheck() || game.isGameOver()) ok = false;
     } catch { ok = false; }
     if (ok) return fen;
   }
