@@ -121,7 +121,9 @@ void helper_iterate() {
         if (depth > 63) break;
         // Past a "go depth" bound a result would never be used.
         if (search_limits.depth_bounded && depth > search_limits.depth_bound) break;
-        if (helper_skips(search_thread_index, depth)) continue;
+        // At a "go depth" bound every helper searches the last depth rather than idle.
+        bool last = search_limits.depth_bounded && depth == search_limits.depth_bound;
+        if (!last && helper_skips(search_thread_index, depth)) continue;
         st.extension_ply_limit = 10 * depth;
         st.score_dropped = false;
         st.best_changed = false;
