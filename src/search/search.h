@@ -344,6 +344,12 @@ bool search_helpers_overtake(int depth);
 bool search_helpers_overtaken();
 // The deepest line a helper has completed in this search, copied; returns its depth.
 int search_helpers_take_result(MultiPvSlot* slot, int* seldepth);
+// Root moves being searched by some thread, for threads that search the same depth: a
+// thread that finds a later root move busy leaves it to the end of its list, so that the
+// threads spread over different moves. Off (never busy) with one thread.
+bool search_root_move_busy(Move move, int depth);
+void search_root_move_enter(Move move, int depth);
+void search_root_move_leave(Move move, int depth);
 // Tablebase hits of this search's helpers, as last published by them.
 int64_t search_helpers_tablebase_hits();
 // Nodes of this search over all threads (the main thread's own until helpers report).

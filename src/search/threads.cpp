@@ -52,6 +52,15 @@ int helper_result_seldepth = 0;
 // Set by the main thread's poll when it leaves its iteration for a helper's line.
 bool main_overtaken = false;
 
+// Threads searching each root move at each depth, by a hash of the two: a collision only
+// makes a move look busy, which defers it and loses nothing.
+constexpr int ROOT_BUSY_SLOTS = 4096;
+std::atomic<int> root_busy[ROOT_BUSY_SLOTS];
+bool root_sharing = false;  // set before the helpers start, cleared once they are joined
+inline std::atomic<int>& root_busy_slot(Move move, int depth) {
+    return root_busy[(uint32_t(move) * 2654435761u + uint32_t(depth) * 40503u) % ROOT_BUSY_SLOTS];
+}
+
 // The line is a few hundred bytes written once per completed iteration: a spin lock is
 // enough, and it is the same on every platform's thread library.
 void helper_result_lock() {
@@ -220,6 +229,8 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     main_depth_done.store(0, std::memory_order_relaxed);
     helper_depth_done.store(0, std::memory_order_relaxed);
     main_overtaken = false;
+    for (auto& slot : root_busy) slot.store(0, std::memory_order_relaxed);
+    root_sharing = true;
     for (int k = 0; k < wanted; k++) {
         HelperSlot* slot = &helpers[k];
         slot->nodes.store(0, std::memory_order_relaxed);
@@ -244,6 +255,19 @@ void search_helpers_stop() {
     helpers_stop.store(true, std::memory_order_relaxed);
     for (int k = 0; k < helpers_running; k++) platform_thread_join(&helpers[k].thread);
     helpers_running = 0;
+    root_sharing = false;
+}
+
+bool search_root_move_busy(Move move, int depth) {
+    return root_sharing && root_busy_slot(move, depth).load(std::memory_order_relaxed) > 0;
+}
+
+void search_root_move_enter(Move move, int depth) {
+    if (root_sharing) root_busy_slot(move, depth).fetch_add(1, std::memory_order_relaxed);
+}
+
+void search_root_move_leave(Move move, int depth) {
+    if (root_sharing) root_busy_slot(move, depth).fetch_sub(1, std::memory_order_relaxed);
 }
 
 int64_t search_helpers_tablebase_hits() {
