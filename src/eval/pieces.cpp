@@ -1,5 +1,6 @@
 // Piece activity: mobility, closeness to the enemy king, knight outposts, bishops
-// against own pawns on their colour, rook files and the seventh rank.
+// against own pawns on their colour, rook files and the seventh rank; and, in the same
+// pass over the pieces, the pieces that bear on the squares next to the enemy king.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -79,10 +80,49 @@ inline int knight_mobility(const int* s, const uint8_t* target, int sq) {
            target[s[sq + 14]] + target[s[sq + 18]] + target[s[sq + 31]] + target[s[sq + 33]];
 }
 
+// Does the man of approach kind `kind` on `sq` bear on a square next to the king on `king`?
+// Each kind is tried on at most two such squares by its offset from the king. A slider
+// needs a free path; the target square itself may be occupied. Seen from the target, the
+// slider is then the first man on the way back.
+inline bool approaches_king(const Board* b, int kind, int sq, int king) {
+    const int* offsets = king_approach[kind][king - sq + DELTA_BIAS];
+    for (int j = 0; offsets[j]; j++) {
+        const int target = sq + offsets[j];
+        if (!square_on_board(target)) continue;
+        if (kind == 0) return true;
+        const int step = line_step[offsets[j] + DELTA_BIAS];
+        const int back = ray_tables.direction[17 - step];
+        if (ray_first(b->occupied, back, index_from_square[target]) == index_from_square[sq]) return true;
+    }
+    return false;
+}
+
+inline int attack_penalty_of(int attackers, int units) {
+    if (attackers > 15) attackers = 15;
+    return -(units * king_attack_weight * attack_scale[attackers] / 256);
+}
+
 }  // namespace
 
+int king_attack_penalty(const Board* b, int c) {
+    const int o = c ^ 1;
+    const int king = b->pieces[c][0];
+    int attackers = 0;
+    int units = 0;
+    for (int i = 1; b->pieces[o][i]; i++) {
+        const int sq = b->pieces[o][i];
+        const int code = b->squares[sq];
+        const int kind = approach_kind[code];
+        if (kind >= 0 && approaches_king(b, kind, sq, king)) {
+            attackers++;
+            units += attacker_units[code];
+        }
+    }
+    return attack_penalty_of(attackers, units);
+}
+
 void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int* opening,
-                 int* endgame) {
+                 int* endgame, int* attack_penalty) {
     int op[2] = {0, 0};
     int eg[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
@@ -94,6 +134,10 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
         const int king_col = square_column(enemy_king);
         const bool on_seventh_target =
             p->second_rank[o] || relative_rank(c, enemy_king) == 7;
+        // Only an exposed king pays for the attack.
+        const bool count_attack = attack_penalty != nullptr && (m->side_flags[o] & SIDE_KING_EXPOSED);
+        int attackers = 0;
+        int units = 0;
         for (int i = 1; b->pieces[c][i]; i++) {
             const int sq = b->pieces[c][i];
             const int code = b->squares[sq];
@@ -101,6 +145,10 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
             const int md = manhattan[sq - enemy_king + DELTA_BIAS];
             switch (code & PIECE_TYPE_MASK) {
             case KNIGHT_BIT: {
+                if (count_attack && approaches_king(b, 0, sq, enemy_king)) {
+                    attackers++;
+                    units += attacker_units[code];
+                }
                 const int n = knight_mobility(b->squares, target, sq);
                 const int v = mobility.knight[n] + 3 * (8 - md);
                 op[c] += v;
@@ -111,6 +159,10 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case BISHOP_BIT: {
+                if (count_attack && approaches_king(b, 1, sq, enemy_king)) {
+                    attackers++;
+                    units += attacker_units[code];
+                }
                 const int n = bishop_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.bishop[n] + 2 * (8 - md);
                 eg[c] += mobility.bishop[n] + (8 - md);
@@ -121,6 +173,10 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case ROOK_BIT: {
+                if (count_attack && approaches_king(b, 2, sq, enemy_king)) {
+                    attackers++;
+                    units += attacker_units[code];
+                }
                 const int n = rook_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.rook_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.rook_endgame[n] + (8 - md);
@@ -149,6 +205,10 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case QUEEN_BITS: {
+                if (count_attack && approaches_king(b, 3, sq, enemy_king)) {
+                    attackers++;
+                    units += attacker_units[code];
+                }
                 const int n = bishop_mobility(b, target, index_from_square[sq]) + rook_mobility(b, target, index_from_square[sq]);
                 op[c] += mobility.queen_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
@@ -162,6 +222,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
         }
+        if (attack_penalty != nullptr) attack_penalty[o] = count_attack ? attack_penalty_of(attackers, units) : 0;
     }
     *opening += (op[WHITE] - op[BLACK]) * piece_activity_weight / 256;
     *endgame += (eg[WHITE] - eg[BLACK]) * piece_activity_weight / 256;

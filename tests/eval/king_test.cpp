@@ -1,6 +1,8 @@
 // King safety: shelter and storm, castling alternatives, the king-zone attack.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "eval/terms_setup.h"
 
 namespace {
@@ -83,6 +85,42 @@ TEST(EvalKingSafety, OnlyExposedKingsPay) {
         eval_king_safety(b.get(), &m, &opening);
         EXPECT_EQ(opening, c.opening) << c.what;
     }
+}
+
+// The shelter kept in the pawn entry must be what a fresh computation gives, whatever
+// the king or its castling rights did since it was kept, and after a weight change.
+// Random games walk the kings and the rights over the same pawns.
+void expect_kept_shelter_fresh(unsigned seed) {
+    const char* const starts[] = {
+        "r3k2r/ppp2ppp/2n5/3pp3/3PP3/2N5/PPP2PPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "4k3/5ppp/8/6p1/8/8/5PPP/4K2R b K - 0 1",
+    };
+    std::mt19937 random(seed);
+    for (const char* fen : starts) {
+        auto b = fen_board(fen);
+        for (int ply = 0; ply < 80; ply++) {
+            for (int c = 0; c < 2; c++)
+                ASSERT_EQ(king_shelter_penalty_cached(b.get(), c, pawn_entry(b.get())),
+                          king_shelter_penalty(b.get(), c))
+                    << fen << " seed " << seed << " ply " << ply << " colour " << c;
+            MoveList list;
+            generate_legal(&list, b.get());
+            if (list.count == 0) break;
+            MoveUndo undo;
+            make_move(b.get(), list.moves[random() % list.count], &undo);
+        }
+    }
+}
+
+TEST(EvalKingSafety, KeptShelterMatchesAFreshOne) {
+    eval_test_init();
+    eval_cache_clear();
+    for (unsigned seed = 1; seed <= 4; seed++) expect_kept_shelter_fresh(seed);
+    // The same games again over the entries they filled, with other weights.
+    WeightOverride shelter(pawn_shelter_weight, 190);
+    WeightOverride storm(pawn_storm_weight, 17);
+    for (unsigned seed = 1; seed <= 4; seed++) expect_kept_shelter_fresh(seed);
 }
 
 }  // namespace
