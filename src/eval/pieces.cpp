@@ -2,6 +2,7 @@
 // against own pawns on their colour, rook files and the seventh rank; and, in the same
 // pass over the pieces, the pieces that bear on the squares next to the enemy king.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -58,21 +59,75 @@ constexpr std::array<int8_t, DELTA_TABLE_SIZE> make_manhattan() {
 }
 constexpr std::array<int8_t, DELTA_TABLE_SIZE> manhattan = make_manhattan();
 
-// Empty squares along one ray from index64 `from`, plus the first man when it is the
-// enemy's (an own man scores 0, as does the origin of an empty ray).
-inline int ray_mobility(const Board* b, const uint8_t* target, int from, int d) {
-    const int first = ray_first(b->occupied, d, from);
-    return ray_tables.between_count[from][first] + target[b->squares[square_from_index[first]]];
+// Slider mobility by lines: the men on one rank, file or diagonal through the slider
+// folded into 8 bits (one per square along the line), so that tables give what the slider
+// reaches there: the free squares and the first man each way, unless that man is its own.
+struct LineTables {
+    uint8_t reach[8][256];  // [position on the line][men on the line]: the squares reached
+    uint8_t count[256];     // bits set
+    uint64_t diagonal[64];       // by index64: the a1-h8 diagonal through the square
+    uint64_t anti_diagonal[64];  // the h1-a8 one
+    // By index64: the files that the diagonal (anti-diagonal) misses, folded. They stand for
+    // the board's edge: an own man at each, which stops the slider and does not count.
+    uint8_t diagonal_edge[64];
+    uint8_t anti_diagonal_edge[64];
+};
+
+constexpr LineTables make_line_tables() {
+    LineTables t{};
+    for (int p = 0; p < 8; p++)
+        for (int men = 0; men < 256; men++) {
+            int reach = 0;
+            for (int step = -1; step <= 1; step += 2)
+                for (int q = p + step; q >= 0 && q < 8; q += step) {
+                    reach |= 1 << q;
+                    if (men & (1 << q)) break;
+                }
+            t.reach[p][men] = uint8_t(reach);
+        }
+    for (int m = 0; m < 256; m++) t.count[m] = uint8_t(std::popcount(unsigned(m)));
+    for (int i = 0; i < 64; i++)
+        for (int j = 0; j < 64; j++) {
+            if ((j & 7) - (j >> 3) == (i & 7) - (i >> 3)) t.diagonal[i] |= uint64_t(1) << j;
+            if ((j & 7) + (j >> 3) == (i & 7) + (i >> 3)) t.anti_diagonal[i] |= uint64_t(1) << j;
+        }
+    for (int i = 0; i < 64; i++) {
+        unsigned on = 0, on_anti = 0;
+        for (int j = 0; j < 64; j++) {
+            if (t.diagonal[i] >> j & 1) on |= 1u << (j & 7);
+            if (t.anti_diagonal[i] >> j & 1) on_anti |= 1u << (j & 7);
+        }
+        t.diagonal_edge[i] = uint8_t(~on & 255);
+        t.anti_diagonal_edge[i] = uint8_t(~on_anti & 255);
+    }
+    return t;
+}
+constexpr LineTables lines = make_line_tables();
+
+// Folding: a diagonal holds one square per file, so the multiplication gathers its men
+// into the top byte by file, without carries; a file's men land there by rank, reversed.
+inline unsigned rank_men(uint64_t men, int from) { return unsigned(men >> (from & 56)) & 255; }
+inline unsigned file_men(uint64_t men, int from) {
+    return unsigned((((men >> (from & 7)) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+}
+inline unsigned diagonal_men(uint64_t men, uint64_t line) { return unsigned(((men & line) * 0x0101010101010101ull) >> 56); }
+
+inline int line_mobility(unsigned men, unsigned own, int position) {
+    return lines.count[lines.reach[position][men] & ~own & 255];
 }
 
-inline int bishop_mobility(const Board* b, const uint8_t* target, int from) {
-    return ray_mobility(b, target, from, 0) + ray_mobility(b, target, from, 2) +
-           ray_mobility(b, target, from, 5) + ray_mobility(b, target, from, 7);
+inline int bishop_mobility(const Board* b, uint64_t own, int from) {
+    const uint64_t d = lines.diagonal[from];
+    const uint64_t a = lines.anti_diagonal[from];
+    const unsigned d_edge = lines.diagonal_edge[from];
+    const unsigned a_edge = lines.anti_diagonal_edge[from];
+    return line_mobility(diagonal_men(b->occupied, d) | d_edge, diagonal_men(own, d) | d_edge, from & 7) +
+           line_mobility(diagonal_men(b->occupied, a) | a_edge, diagonal_men(own, a) | a_edge, from & 7);
 }
 
-inline int rook_mobility(const Board* b, const uint8_t* target, int from) {
-    return ray_mobility(b, target, from, 1) + ray_mobility(b, target, from, 3) +
-           ray_mobility(b, target, from, 4) + ray_mobility(b, target, from, 6);
+inline int rook_mobility(const Board* b, uint64_t own, int from) {
+    return line_mobility(rank_men(b->occupied, from), rank_men(own, from), from & 7) +
+           line_mobility(file_men(b->occupied, from), file_men(own, from), 7 - (from >> 3));
 }
 
 inline int knight_mobility(const int* s, const uint8_t* target, int sq) {
@@ -128,6 +183,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
     for (int c = 0; c < 2; c++) {
         const int o = c ^ 1;
         const uint8_t* target = mobility_target[c];
+        const uint64_t own = b->men[c];
         const int enemy_king = b->pieces[o][0];
         const int own_pawn = pawn_of_colour[c];
         const int behind = -pawn_forward[c];
@@ -163,7 +219,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                     attackers++;
                     units += attacker_units[code];
                 }
-                const int n = bishop_mobility(b, target, index_from_square[sq]);
+                const int n = bishop_mobility(b, own, index_from_square[sq]);
                 op[c] += mobility.bishop[n] + 2 * (8 - md);
                 eg[c] += mobility.bishop[n] + (8 - md);
                 const int k = square_colour(sq) == 0 ? p->dark_pawns[c]
@@ -177,7 +233,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                     attackers++;
                     units += attacker_units[code];
                 }
-                const int n = rook_mobility(b, target, index_from_square[sq]);
+                const int n = rook_mobility(b, own, index_from_square[sq]);
                 op[c] += mobility.rook_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.rook_endgame[n] + (8 - md);
                 if (b->pawn_files[c][col]) {
@@ -209,7 +265,8 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                     attackers++;
                     units += attacker_units[code];
                 }
-                const int n = bishop_mobility(b, target, index_from_square[sq]) + rook_mobility(b, target, index_from_square[sq]);
+                const int from = index_from_square[sq];
+                const int n = bishop_mobility(b, own, from) + rook_mobility(b, own, from);
                 op[c] += mobility.queen_opening[n] + 2 * (8 - md);
                 eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
                 if (on_seventh_target && relative_rank(c, sq) == 6) {
