@@ -37,7 +37,8 @@ void eval_weights_read();
 
 // The evaluation's share of the first-time initialisation, in its order:
 // pawn_params_read, pawn_table_init, material_params_read,
-// material_table_init, pst_build, eval_weights_read. Running it again
+// material_table_init, pst_build, eval_weights_read, then eval_pieces_tables_build
+// (fixed, from the board's tables). Running it again
 // rebuilds everything from the current option values.
 void eval_tables_build();
 
@@ -189,6 +190,9 @@ void eval_cache_clear();
 // attack_penalty[c] = king_attack_penalty(board, c) for each exposed king c, 0 for the others.
 void eval_pieces(const Board* board, const MaterialFacts* material, const PawnFacts* pawns,
                  int* opening, int* endgame, int* attack_penalty = nullptr);
+// The table eval_pieces counts king attacks with, from the board's king approach table;
+// run by eval_tables_build.
+void eval_pieces_tables_build();
 // Trapped and shut-in pieces, blocked centre pawns; not scaled.
 void eval_patterns(const Board* board, int* opening, int* endgame);
 

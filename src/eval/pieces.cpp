@@ -152,12 +152,34 @@ inline bool approaches_king(const Board* b, int kind, int sq, int king) {
     return false;
 }
 
+// [approach kind][king index64]: the squares from which a man of that kind has a square
+// next to the king to try (approaches_king), built by eval_pieces_tables_build. A knight
+// there is an attacker; a slider still needs its free path.
+uint64_t approach_near[4][64];
+
+inline bool near_king(int kind, int king64, int from64) { return (approach_near[kind][king64] >> from64) & 1; }
+
 inline int attack_penalty_of(int attackers, int units) {
     if (attackers > 15) attackers = 15;
     return -(units * king_attack_weight * attack_scale[attackers] / 256);
 }
 
 }  // namespace
+
+void eval_pieces_tables_build() {
+    for (int kind = 0; kind < 4; kind++)
+        for (int k = 0; k < 64; k++) {
+            const int king = square_from_index[k];
+            uint64_t near = 0;
+            for (int i = 0; i < 64; i++) {
+                const int sq = square_from_index[i];
+                const int* offsets = king_approach[kind][king - sq + DELTA_BIAS];
+                for (int j = 0; offsets[j]; j++)
+                    if (square_on_board(sq + offsets[j])) near |= uint64_t(1) << i;
+            }
+            approach_near[kind][k] = near;
+        }
+}
 
 int king_attack_penalty(const Board* b, int c) {
     const int o = c ^ 1;
@@ -185,6 +207,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
         const uint8_t* target = mobility_target[c];
         const uint64_t own = b->men[c];
         const int enemy_king = b->pieces[o][0];
+        const int enemy_king64 = index_from_square[enemy_king];
         const int own_pawn = pawn_of_colour[c];
         const int behind = -pawn_forward[c];
         const int king_col = square_column(enemy_king);
@@ -201,7 +224,7 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
             const int md = manhattan[sq - enemy_king + DELTA_BIAS];
             switch (code & PIECE_TYPE_MASK) {
             case KNIGHT_BIT: {
-                if (count_attack && approaches_king(b, 0, sq, enemy_king)) {
+                if (count_attack && near_king(0, enemy_king64, index_from_square[sq])) {
                     attackers++;
                     units += attacker_units[code];
                 }
@@ -215,7 +238,8 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case BISHOP_BIT: {
-                if (count_attack && approaches_king(b, 1, sq, enemy_king)) {
+                if (count_attack && near_king(1, enemy_king64, index_from_square[sq]) &&
+                    approaches_king(b, 1, sq, enemy_king)) {
                     attackers++;
                     units += attacker_units[code];
                 }
@@ -229,7 +253,8 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case ROOK_BIT: {
-                if (count_attack && approaches_king(b, 2, sq, enemy_king)) {
+                if (count_attack && near_king(2, enemy_king64, index_from_square[sq]) &&
+                    approaches_king(b, 2, sq, enemy_king)) {
                     attackers++;
                     units += attacker_units[code];
                 }
@@ -261,7 +286,8 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 break;
             }
             case QUEEN_BITS: {
-                if (count_attack && approaches_king(b, 3, sq, enemy_king)) {
+                if (count_attack && near_king(3, enemy_king64, index_from_square[sq]) &&
+                    approaches_king(b, 3, sq, enemy_king)) {
                     attackers++;
                     units += attacker_units[code];
                 }
