@@ -68,9 +68,7 @@ bool kbpkb_is_draw(const int* list) {
 }
 
 void eval_draw_rules(const Board* b, const MaterialFacts* m, const PawnFacts* p, int draw_factor[2]) {
-    // Most material has no rule to look at.
-    constexpr int RULE_FLAGS = SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP | SIDE_KNIGHT_PAWN;
-    if (!((m->side_flags[WHITE] | m->side_flags[BLACK]) & RULE_FLAGS) && m->ending_kind == ENDING_NONE) return;
+    if (!draw_rules_apply(m)) return;
     for (int c = 0; c < 2; c++) {
         const int o = c ^ 1;
         const int enemy_king = b->pieces[o][0];

@@ -172,8 +172,9 @@ void pst_build();
 // it with its own settings before each search.
 extern int eval_draw_score;
 // Static score for the side to move, within -EVAL_LIMIT..EVAL_LIMIT. Writes
-// board->lazy_eval_margin (on full evaluations) and fills the material, pawn and positional-terms
-// caches with this position's entries; may ask the bitbase library.
+// board->lazy_eval_margin (on full evaluations) and fills the caches with this position's
+// entries: the material cache always, the pawn cache on full evaluations and where the draw
+// rules read it, the positional terms on full evaluations; may ask the bitbase library.
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
 // Forgets the positional terms kept by position key and the shelter penalties kept with the
 // pawns. Whatever changes a weight must call it (the weight readers do; tests that set
@@ -214,6 +215,13 @@ void eval_king_safety(const Board* board, const MaterialFacts* material, PawnFac
 // Passed pawns, scaled by passed_pawn_weight.
 void eval_passers(const Board* board, const PawnFacts* pawns, int* opening, int* endgame);
 
+// False when the draw recogniser has no rule for this material (then it changes nothing
+// and reads no pawn facts).
+inline bool draw_rules_apply(const MaterialFacts* material) {
+    constexpr int rule_flags = SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP | SIDE_KNIGHT_PAWN;
+    return ((material->side_flags[0] | material->side_flags[1]) & rule_flags) ||
+           material->ending_kind != ENDING_NONE;
+}
 // Draw recogniser: may lower draw_factor[white], draw_factor[black] to 0 or 1.
 void eval_draw_rules(const Board* board, const MaterialFacts* material, const PawnFacts* pawns,
                      int draw_factor[2]);

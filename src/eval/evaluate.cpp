@@ -57,14 +57,18 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     int opening = m.opening + board->pst_opening;
     int endgame = m.endgame + board->pst_endgame;
 
-    PawnFacts& p = *pawn_entry(board);
+    // The pawn facts are read only where needed: a lazy exit without draw rules skips them.
+    PawnFacts* p = nullptr;
 
     int draw_factor[2] = {m.draw_factor[WHITE], m.draw_factor[BLACK]};
-    // Draw recogniser: may only lower the factors.
-    int recognised[2] = {draw_factor[WHITE], draw_factor[BLACK]};
-    eval_draw_rules(board, &m, &p, recognised);
-    for (int c = 0; c < 2; c++)
-        if (recognised[c] < draw_factor[c]) draw_factor[c] = recognised[c];
+    if (draw_rules_apply(&m)) {
+        p = pawn_entry(board);
+        // Draw recogniser: may only lower the factors.
+        int recognised[2] = {draw_factor[WHITE], draw_factor[BLACK]};
+        eval_draw_rules(board, &m, p, recognised);
+        for (int c = 0; c < 2; c++)
+            if (recognised[c] < draw_factor[c]) draw_factor[c] = recognised[c];
+    }
     if (draw_factor[WHITE] == 0 && draw_factor[BLACK] == 0) return draw_score;
 
     const int phase = m.phase;
@@ -77,17 +81,18 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
                       board->piece_count[BLACK] > 2 &&
                       quick + knowledge_weight + board->lazy_eval_margin <= alpha;
     if (!lazy) {
-        opening += p.opening;
-        endgame += p.endgame;
+        if (p == nullptr) p = pawn_entry(board);
+        opening += p->opening;
+        endgame += p->endgame;
         TermsEntry& cached = terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)];
         if (cached.key != board->key) {
             int terms_opening = 0;
             int terms_endgame = 0;
             // Pieces, then king safety, then passed pawns, then patterns.
             int attack_penalty[2];
-            eval_pieces(board, &m, &p, &terms_opening, &terms_endgame, attack_penalty);
-            eval_king_safety(board, &m, &p, attack_penalty, &terms_opening);
-            eval_passers(board, &p, &terms_opening, &terms_endgame);
+            eval_pieces(board, &m, p, &terms_opening, &terms_endgame, attack_penalty);
+            eval_king_safety(board, &m, p, attack_penalty, &terms_opening);
+            eval_passers(board, p, &terms_opening, &terms_endgame);
             eval_patterns(board, &terms_opening, &terms_endgame);
             cached = {board->key, terms_opening, terms_endgame};
         }
