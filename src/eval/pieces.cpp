@@ -49,6 +49,17 @@ constexpr int knight_outpost[64] = {
     0, 0, 0, 0,  0,  0, 0, 0,
 };
 
+// knight_outpost by colour and frame square.
+constexpr std::array<std::array<int8_t, 256>, 2> make_outposts() {
+    std::array<std::array<int8_t, 256>, 2> t{};
+    for (int i = 0; i < 64; i++) {
+        t[WHITE][index_to_square(i)] = int8_t(knight_outpost[i]);
+        t[BLACK][index_to_square(i)] = int8_t(knight_outpost[i ^ 56]);
+    }
+    return t;
+}
+constexpr std::array<std::array<int8_t, 256>, 2> outpost_by_square = make_outposts();
+
 // By square difference + DELTA_BIAS: file distance plus rank distance.
 constexpr std::array<int8_t, DELTA_TABLE_SIZE> make_manhattan() {
     std::array<int8_t, DELTA_TABLE_SIZE> t{};
@@ -232,9 +243,10 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 const int v = mobility.knight[n] + 3 * (8 - md);
                 op[c] += v;
                 eg[c] += v;
-                const int outpost = knight_outpost[index_from_square[sq] ^ (c == WHITE ? 0 : 56)];
-                if (b->squares[sq + behind - 1] == own_pawn) op[c] += outpost;
-                if (b->squares[sq + behind + 1] == own_pawn) op[c] += outpost;
+                if (const int outpost = outpost_by_square[c][sq]) {
+                    if (b->squares[sq + behind - 1] == own_pawn) op[c] += outpost;
+                    if (b->squares[sq + behind + 1] == own_pawn) op[c] += outpost;
+                }
                 break;
             }
             case BISHOP_BIT: {
