@@ -215,6 +215,8 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
     int eg[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
         const int o = c ^ 1;
+        int op_c = 0;
+        int eg_c = 0;
         const uint8_t* target = mobility_target[c];
         const uint64_t own = b->men[c];
         const int enemy_king = b->pieces[o][0];
@@ -241,11 +243,11 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 }
                 const int n = knight_mobility(b->squares, target, sq);
                 const int v = mobility.knight[n] + 3 * (8 - md);
-                op[c] += v;
-                eg[c] += v;
+                op_c += v;
+                eg_c += v;
                 if (const int outpost = outpost_by_square[c][sq]) {
-                    if (b->squares[sq + behind - 1] == own_pawn) op[c] += outpost;
-                    if (b->squares[sq + behind + 1] == own_pawn) op[c] += outpost;
+                    if (b->squares[sq + behind - 1] == own_pawn) op_c += outpost;
+                    if (b->squares[sq + behind + 1] == own_pawn) op_c += outpost;
                 }
                 break;
             }
@@ -256,12 +258,12 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                     units += attacker_units[code];
                 }
                 const int n = bishop_mobility(b, own, index_from_square[sq]);
-                op[c] += mobility.bishop[n] + 2 * (8 - md);
-                eg[c] += mobility.bishop[n] + (8 - md);
+                op_c += mobility.bishop[n] + 2 * (8 - md);
+                eg_c += mobility.bishop[n] + (8 - md);
                 const int k = square_colour(sq) == 0 ? p->dark_pawns[c]
                                               : b->kind_count[KIND_WP + c] - p->dark_pawns[c];
-                op[c] += 9 - 3 * k;
-                eg[c] += 12 - 4 * k;
+                op_c += 9 - 3 * k;
+                eg_c += 12 - 4 * k;
                 break;
             }
             case ROOK_BIT: {
@@ -271,29 +273,29 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                     units += attacker_units[code];
                 }
                 const int n = rook_mobility(b, own, index_from_square[sq]);
-                op[c] += mobility.rook_opening[n] + 2 * (8 - md);
-                eg[c] += mobility.rook_endgame[n] + (8 - md);
+                op_c += mobility.rook_opening[n] + 2 * (8 - md);
+                eg_c += mobility.rook_endgame[n] + (8 - md);
                 if (b->pawn_files[c][col]) {
-                    op[c] -= 10;
-                    eg[c] -= 10;
+                    op_c -= 10;
+                    eg_c -= 10;
                 } else {
                     if (!b->pawn_files[o][col]) {
-                        op[c] += 10;
-                        eg[c] += 10;
+                        op_c += 10;
+                        eg_c += 10;
                     } else if (p->weak_files[o] & (1 << (col - 4))) {
-                        op[c] += 8;
-                        eg[c] += 8;
+                        op_c += 8;
+                        eg_c += 8;
                     }
                     if (m->side_flags[o] & SIDE_KING_EXPOSED) {
                         if (king_col == col)
-                            op[c] += 20;
+                            op_c += 20;
                         else if (king_col == col - 1 || king_col == col + 1)
-                            op[c] += 10;
+                            op_c += 10;
                     }
                 }
                 if (on_seventh_target && relative_rank(c, sq) == 6) {
-                    op[c] += 20;
-                    eg[c] += 40;
+                    op_c += 20;
+                    eg_c += 40;
                 }
                 break;
             }
@@ -305,11 +307,11 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
                 }
                 const int from = index_from_square[sq];
                 const int n = bishop_mobility(b, own, from) + rook_mobility(b, own, from);
-                op[c] += mobility.queen_opening[n] + 2 * (8 - md);
-                eg[c] += mobility.queen_endgame[n] + 4 * (8 - md);
+                op_c += mobility.queen_opening[n] + 2 * (8 - md);
+                eg_c += mobility.queen_endgame[n] + 4 * (8 - md);
                 if (on_seventh_target && relative_rank(c, sq) == 6) {
-                    op[c] += 10;
-                    eg[c] += 20;
+                    op_c += 10;
+                    eg_c += 20;
                 }
                 break;
             }
@@ -318,6 +320,8 @@ void eval_pieces(const Board* b, const MaterialFacts* m, const PawnFacts* p, int
             }
         }
         if (attack_penalty != nullptr) attack_penalty[o] = count_attack ? attack_penalty_of(attackers, units) : 0;
+        op[c] = op_c;
+        eg[c] = eg_c;
     }
     *opening += (op[WHITE] - op[BLACK]) * piece_activity_weight / 256;
     *endgame += (eg[WHITE] - eg[BLACK]) * piece_activity_weight / 256;
