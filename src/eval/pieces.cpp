@@ -117,11 +117,31 @@ constexpr LineTables lines = make_line_tables();
 
 // Folding: a diagonal holds one square per file, so the multiplication gathers its men
 // into the top byte by file, without carries; a file's men land there by rank, reversed.
-inline unsigned rank_men(uint64_t men, int from) { return unsigned(men >> (from & 56)) & 255; }
+// The 32-bit builds fold each half of the board with 32-bit multiplications instead.
+constexpr bool FOLD_IN_HALVES = sizeof(void*) < 8;
+
+inline unsigned rank_men(uint64_t men, int from) {
+    if constexpr (FOLD_IN_HALVES) {
+        const uint32_t half = (from & 32) ? uint32_t(men >> 32) : uint32_t(men);
+        return (half >> (from & 24)) & 255;
+    }
+    return unsigned(men >> (from & 56)) & 255;
+}
 inline unsigned file_men(uint64_t men, int from) {
+    if constexpr (FOLD_IN_HALVES) {
+        const uint32_t low = (uint32_t(men) >> (from & 7)) & 0x01010101u;
+        const uint32_t high = (uint32_t(men >> 32) >> (from & 7)) & 0x01010101u;
+        return ((low * 0x80402010u) >> 24) | ((high * 0x08040201u) >> 24);
+    }
     return unsigned((((men >> (from & 7)) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
-inline unsigned diagonal_men(uint64_t men, uint64_t line) { return unsigned(((men & line) * 0x0101010101010101ull) >> 56); }
+inline unsigned diagonal_men(uint64_t men, uint64_t line) {
+    if constexpr (FOLD_IN_HALVES) {
+        const uint64_t on = men & line;
+        return ((uint32_t(on) * 0x01010101u) >> 24) | ((uint32_t(on >> 32) * 0x01010101u) >> 24);
+    }
+    return unsigned(((men & line) * 0x0101010101010101ull) >> 56);
+}
 
 inline int line_mobility(unsigned men, unsigned own, int position) {
     return lines.count[lines.reach[position][men] & ~own & 255];
