@@ -358,7 +358,13 @@ TEST(WineEngine, ThreadedSearchesEndWithABestMove) {
         ASSERT_FALSE(lines.empty()) << "no bestmove after go depth";
         EXPECT_TRUE(std::regex_match(lines.back(), best)) << lines.back();
         engine.line("go infinite\r");
-        ASSERT_FALSE(engine.read_until("info depth 6", wine_timeout_ms).empty());
+        // A helper's completed iteration may be taken over, so depths can be skipped: wait for
+        // any depth of 6 or more.
+        std::string line;
+        while (engine.read_line(line, wine_timeout_ms) &&
+               !(starts_with(line, "info depth ") && std::atoi(line.c_str() + 11) >= 6)) {
+        }
+        ASSERT_TRUE(starts_with(line, "info depth ")) << "no depth 6 while three threads search";
         engine.line("stop\r");
         lines = without_cr(engine.read_until("bestmove", wine_timeout_ms));
         ASSERT_FALSE(lines.empty()) << "no bestmove after stop";
