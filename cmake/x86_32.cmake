@@ -29,12 +29,16 @@ foreach(tag ${CORVANE_X86_FLAVOURS})
   add_executable(${program} src/main.cpp)
   target_link_libraries(${program} PRIVATE ${lib})
   add_dependencies(corvane_tests ${program})
+  set(programs ${program})
   # The developers' tool per flavour: the profile training runs it, and it measures the flavour.
   if(CORVANE_TOOL_SOURCES)
     add_executable(corvane_tool_${tag} ${CORVANE_TOOL_SOURCES})
     target_link_libraries(corvane_tool_${tag} PRIVATE ${lib})
-    corvane_lto(${lib} ${program} corvane_tool_${tag})
+    list(APPEND programs corvane_tool_${tag})
   endif()
+  # Link-time optimisation keeps to the flavour's instruction set: the code is generated
+  # with the flags each object was compiled with.
+  corvane_lto(${lib} ${programs})
 endforeach()
 
 # The flavours' own object code (not the C library's start files) must keep to their
