@@ -16,6 +16,7 @@ else()
 endif()
 
 set(check_args "")
+set(windows_tools "")
 foreach(tag ${CORVANE_WINDOWS_FLAVOURS})
   list(POP_FRONT CORVANE_FLAVOUR_${tag} program)
   set(lib corvanewin_${tag})
@@ -27,7 +28,23 @@ foreach(tag ${CORVANE_WINDOWS_FLAVOURS})
   target_link_options(${program} PRIVATE -static -s -Wl,--stack,8388608)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT})
   string(APPEND check_args "${tag}\n$<TARGET_FILE:${lib}>\n$<JOIN:$<TARGET_OBJECTS:${program}>,\n>\n")
+  # corvane_tool for this flavour (bench and perft under Wine), built on request
+  # (target windows_tools, tools/build-windows.sh <build> tools): corvane_tool_x64.exe, ...
+  if(CORVANE_TOOL_SOURCES)
+    string(REPLACE corvane corvane_tool tool ${program})
+    add_executable(${tool} EXCLUDE_FROM_ALL ${CORVANE_TOOL_SOURCES})
+    target_link_libraries(${tool} PRIVATE ${lib})
+    target_link_options(${tool} PRIVATE -static -Wl,--stack,8388608)
+    set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CORVANE_WINDOWS_OUT})
+    list(APPEND windows_tools ${tool})
+  endif()
 endforeach()
+if(windows_tools)
+  set_source_files_properties(tools/corvane_tool/bench.cpp PROPERTIES
+    COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/tools/windows/tool_posix.h")
+  add_custom_target(windows_tools)
+  add_dependencies(windows_tools ${windows_tools})
+endif()
 
 # The arguments of tools/check-instructions.sh for these flavours, one a line.
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)

@@ -1,31 +1,49 @@
 #!/bin/bash
-# Cross-compiles the Windows executables with mingw-w64 into <build>/windows/:
-# corvane.exe, corvane_mmx.exe, corvane_sse2.exe (32-bit) and corvane_x64.exe (64-bit).
-# Usage: tools/build-windows.sh [<build dir>]   (default: build)
-# Installs mingw-w64 through apt-get when run as root and it is missing.
+# Cross-compiles the Windows executables into <build>/windows/: corvane.exe, corvane_mmx.exe,
+# corvane_sse2.exe (32-bit) and corvane_x64.exe (64-bit), with clang targeting mingw-w64
+# (the mingw-w64 run-time, libstdc++ and binutils): clang gives the per-thread search state
+# native thread-local storage, where mingw-w64's GCC 12 makes a run-time call on every access
+# (emulated TLS, 10-14% of the speed at one thread, measured in README).
+# Usage: tools/build-windows.sh [<build dir> [tools]]   (default: build)
+#   tools: also corvane_tool for each flavour (corvane_tool_x64.exe, ...: bench under Wine).
+#   WINDOWS_CC=gcc builds with mingw-w64's GCC instead (emulated TLS), into the same files.
+# Installs mingw-w64 and clang through apt-get when run as root and they are missing.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 out=$build/windows
 jobs=$(nproc 2>/dev/null || echo 2)
+targets=()
+[ "${2:-}" = tools ] && targets=(--target all windows_tools)
+compiler=${WINDOWS_CC:-clang}
+case $compiler in
+clang) toolchain=mingw-w64-clang- ;;
+gcc) toolchain=mingw-w64- ;;
+*) echo "WINDOWS_CC must be clang or gcc, not $compiler" >&2; exit 2 ;;
+esac
 
-if ! command -v i686-w64-mingw32-g++ >/dev/null || ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
+need=()
+{ command -v i686-w64-mingw32-g++ >/dev/null && command -v x86_64-w64-mingw32-g++ >/dev/null; } ||
+    need+=(mingw-w64)
+[ "$compiler" = gcc ] || command -v clang++ >/dev/null || need+=(clang)
+if [ ${#need[@]} -gt 0 ]; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-        echo "installing: mingw-w64"
+        echo "installing: ${need[*]}"
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -qq
-        apt-get install -y -qq mingw-w64 >/dev/null
+        apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${need[@]}" >/dev/null
     else
-        echo "missing: mingw-w64 -- install it with: sudo apt-get install mingw-w64" >&2
+        echo "missing: ${need[*]} -- install with: sudo apt-get install ${need[*]}" >&2
         exit 1
     fi
 fi
 
 mkdir -p "$out"
 for arch in i686 x86_64; do
-    cmake -S "$root" -B "$out/$arch" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
+    # One build directory per compiler: a CMake cache keeps the compiler it was made with.
+    cmake -S "$root" -B "$out/$arch-$compiler" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain$arch.cmake" \
         -DCORVANE_WINDOWS_OUT="$out" >/dev/null
-    cmake --build "$out/$arch" -j "$jobs"
+    cmake --build "$out/$arch-$compiler" -j "$jobs" "${targets[@]}"
 done
 ls "$out"/*.exe

@@ -3,7 +3,7 @@
 # private Wine prefix once, checks the 32-bit flavours' instruction sets and runs the
 # Wine* tests of corvane_tests against them.
 # Usage: tools/wine-tests.sh <build dir>   (the Linux build that holds corvane_tests)
-# Installs mingw-w64 and Wine through apt-get when run as root and they are missing. Where
+# Installs mingw-w64, clang and Wine through apt-get when run as root and they are missing. Where
 # that cannot be done it prints one "SKIPPED:" line and exits with status 77 (ctest: skipped).
 # Without a 64-bit Wine loader (Debian: wine64) that cannot be installed, only the 64-bit
 # executable goes untested, with one "SKIPPED:" line.
@@ -21,6 +21,7 @@ skip() {
 
 have_tools() {
     command -v i686-w64-mingw32-g++ >/dev/null && command -v x86_64-w64-mingw32-g++ >/dev/null &&
+        { [ "${WINDOWS_CC:-clang}" = gcc ] || command -v clang++ >/dev/null; } &&
         command -v wine >/dev/null && command -v wineserver >/dev/null &&
         # 32-bit programs need the 32-bit Wine loader.
         { [ -x /usr/lib/wine/wine ] || [ -x /usr/lib/i386-linux-gnu/wine/wine ] || command -v wine32 >/dev/null; }
@@ -28,14 +29,14 @@ have_tools() {
 
 if ! have_tools; then
     if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
-        skip "mingw-w64 or Wine missing; as root: dpkg --add-architecture i386 && apt-get update && apt-get install mingw-w64 wine wine32 wine64"
+        skip "mingw-w64, clang or Wine missing; as root: dpkg --add-architecture i386 && apt-get update && apt-get install mingw-w64 clang wine wine32 wine64"
     fi
-    echo "installing: mingw-w64 wine wine32 wine64"
+    echo "installing: mingw-w64 clang wine wine32 wine64"
     export DEBIAN_FRONTEND=noninteractive
     { dpkg --add-architecture i386 && apt-get update -qq &&
-        apt-get install -y -qq mingw-w64 wine wine32 wine64 >/dev/null; } ||
-        skip "apt-get could not install mingw-w64 and Wine"
-    have_tools || skip "mingw-w64 or Wine still missing after apt-get install"
+        apt-get install -y -qq mingw-w64 clang wine wine32 wine64 >/dev/null; } ||
+        skip "apt-get could not install mingw-w64, clang and Wine"
+    have_tools || skip "mingw-w64, clang or Wine still missing after apt-get install"
 fi
 
 # 64-bit programs need Wine's 64-bit loader too: without it (wine and wine32 alone) the

@@ -68,6 +68,7 @@ bool kbpkb_is_draw(const int* list) {
 }
 
 void eval_draw_rules(const Board* b, const MaterialFacts* m, const PawnFacts* p, int draw_factor[2]) {
+    if (!draw_rules_apply(m)) return;
     for (int c = 0; c < 2; c++) {
         const int o = c ^ 1;
         const int enemy_king = b->pieces[o][0];

@@ -37,7 +37,8 @@ void eval_weights_read();
 
 // The evaluation's share of the first-time initialisation, in its order:
 // pawn_params_read, pawn_table_init, material_params_read,
-// material_table_init, pst_build, eval_weights_read. Running it again
+// material_table_init, pst_build, eval_weights_read, then eval_pieces_tables_build
+// (fixed, from the board's tables). Running it again
 // rebuilds everything from the current option values.
 void eval_tables_build();
 
@@ -100,6 +101,9 @@ void material_params_read();
 void material_table_init();
 void material_table_clear();
 void material_probe(const Board* board, MaterialFacts* facts);
+// The table's entry for this position's men, filled when it held other counts; a scratch
+// record of the calling thread while the table is not initialised.
+MaterialFacts* material_entry(const Board* board);
 void material_compute(const Board* board, MaterialFacts* facts);
 
 // ---- pawns ----
@@ -135,7 +139,12 @@ struct PawnFacts {
     uint8_t single_file_square[2]; // most advanced pawn of a lone unopposed file group, else 0
     uint8_t weak_files[2];         // isolated or backward pawn with nothing in front of it
     uint8_t dark_pawns[2];         // pawns on squares of the colour of a1
+    // The last king shelter penalty worked out with these pawns, per colour, and what it
+    // depends on besides them: king square | castling rights << 8 (0: none yet).
+    uint16_t shelter_key[2];
+    int32_t shelter[2];
 };
+static_assert(sizeof(PawnFacts) == 32);  // two to a cache line
 
 struct PawnTable {
     PawnFacts* entries;
@@ -148,6 +157,9 @@ void pawn_params_read();
 void pawn_table_init();
 void pawn_table_clear();
 void pawn_probe(const Board* board, PawnFacts* facts);
+// The table's entry for this position's pawns, filled when it held other pawns; a
+// scratch record of the calling thread while the table is not initialised.
+PawnFacts* pawn_entry(const Board* board);
 void pawn_compute(const Board* board, PawnFacts* facts);
 
 // ---- piece-square tables ----
@@ -160,11 +172,13 @@ void pst_build();
 // it with its own settings before each search.
 extern int eval_draw_score;
 // Static score for the side to move, within -EVAL_LIMIT..EVAL_LIMIT. Writes
-// board->lazy_eval_margin (on full evaluations) and fills the material, pawn and positional-terms
-// caches with this position's entries; may ask the bitbase library.
+// board->lazy_eval_margin (on full evaluations) and fills the caches with this position's
+// entries: the material cache always, the pawn cache on full evaluations and where the draw
+// rules read it, the positional terms on full evaluations; may ask the bitbase library.
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
-// Forgets the positional terms kept by position key. Whatever changes a weight must call it
-// (the weight readers do; tests that set weights directly too): entries are not re-validated.
+// Forgets the positional terms kept by position key and the shelter penalties kept with the
+// pawns. Whatever changes a weight must call it (the weight readers do; tests that set
+// weights directly too): entries are not re-validated.
 void eval_cache_clear();
 
 // ---- terms of the full evaluation (pieces, king, passed pawns, patterns,
@@ -173,9 +187,13 @@ void eval_cache_clear();
 // evaluations only, in the order pieces, king safety, passed pawns, patterns.
 
 // Mobility, closeness to the enemy king, outposts, bishops and pawn colour, rook
-// files, seventh rank; scaled by piece_activity_weight.
+// files, seventh rank; scaled by piece_activity_weight. With attack_penalty, also writes
+// attack_penalty[c] = king_attack_penalty(board, c) for each exposed king c, 0 for the others.
 void eval_pieces(const Board* board, const MaterialFacts* material, const PawnFacts* pawns,
-                 int* opening, int* endgame);
+                 int* opening, int* endgame, int* attack_penalty = nullptr);
+// The table eval_pieces counts king attacks with, from the board's king approach table;
+// run by eval_tables_build.
+void eval_pieces_tables_build();
 // Trapped and shut-in pieces, blocked centre pawns; not scaled.
 void eval_patterns(const Board* board, int* opening, int* endgame);
 
@@ -186,12 +204,24 @@ extern const int attack_scale[16];
 int king_shelter_storm(const Board* board, int colour, int king_column, int row_mask);
 // The two king-safety penalties of one colour (0 or negative), before the exposure test.
 int king_shelter_penalty(const Board* board, int colour);
+// king_shelter_penalty, kept in the pawn entry `pawns` of this board's pawns.
+int king_shelter_penalty_cached(const Board* board, int colour, PawnFacts* pawns);
 int king_attack_penalty(const Board* board, int colour);
 // Shelter, storm and attack for each exposed king; the opening accumulator only.
 void eval_king_safety(const Board* board, const MaterialFacts* material, int* opening);
+// The same with the attack penalties eval_pieces wrote and the shelter kept in `pawns`.
+void eval_king_safety(const Board* board, const MaterialFacts* material, PawnFacts* pawns,
+                      const int attack_penalty[2], int* opening);
 // Passed pawns, scaled by passed_pawn_weight.
 void eval_passers(const Board* board, const PawnFacts* pawns, int* opening, int* endgame);
 
+// False when the draw recogniser has no rule for this material (then it changes nothing
+// and reads no pawn facts).
+inline bool draw_rules_apply(const MaterialFacts* material) {
+    constexpr int rule_flags = SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP | SIDE_KNIGHT_PAWN;
+    return ((material->side_flags[0] | material->side_flags[1]) & rule_flags) ||
+           material->ending_kind != ENDING_NONE;
+}
 // Draw recogniser: may lower draw_factor[white], draw_factor[black] to 0 or 1.
 void eval_draw_rules(const Board* board, const MaterialFacts* material, const PawnFacts* pawns,
                      int draw_factor[2]);

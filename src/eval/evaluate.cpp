@@ -34,6 +34,7 @@ int eval_draw_score = 0;
 
 void eval_cache_clear() {
     for (TermsEntry& e : terms_cache) e = {0, 0, 0};
+    pawn_table_clear();
 }
 
 int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
@@ -44,8 +45,7 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     if (pawn_table.entries != nullptr)
         __builtin_prefetch(&pawn_table.entries[uint32_t(board->pawn_key) & pawn_table.mask]);
 
-    MaterialFacts m;
-    material_probe(board, &m);
+    const MaterialFacts& m = *material_entry(board);
 
     // Bitbase answer for small endings: returned as it stands.
     if (bitbase_loaded && (m.flags & FLAG_BITBASE)) {
@@ -57,15 +57,18 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
     int opening = m.opening + board->pst_opening;
     int endgame = m.endgame + board->pst_endgame;
 
-    PawnFacts p;
-    pawn_probe(board, &p);
+    // The pawn facts are read only where needed: a lazy exit without draw rules skips them.
+    PawnFacts* p = nullptr;
 
     int draw_factor[2] = {m.draw_factor[WHITE], m.draw_factor[BLACK]};
-    // Draw recogniser: may only lower the factors.
-    int recognised[2] = {draw_factor[WHITE], draw_factor[BLACK]};
-    eval_draw_rules(board, &m, &p, recognised);
-    for (int c = 0; c < 2; c++)
-        if (recognised[c] < draw_factor[c]) draw_factor[c] = recognised[c];
+    if (draw_rules_apply(&m)) {
+        p = pawn_entry(board);
+        // Draw recogniser: may only lower the factors.
+        int recognised[2] = {draw_factor[WHITE], draw_factor[BLACK]};
+        eval_draw_rules(board, &m, p, recognised);
+        for (int c = 0; c < 2; c++)
+            if (recognised[c] < draw_factor[c]) draw_factor[c] = recognised[c];
+    }
     if (draw_factor[WHITE] == 0 && draw_factor[BLACK] == 0) return draw_score;
 
     const int phase = m.phase;
@@ -78,16 +81,18 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
                       board->piece_count[BLACK] > 2 &&
                       quick + knowledge_weight + board->lazy_eval_margin <= alpha;
     if (!lazy) {
-        opening += p.opening;
-        endgame += p.endgame;
+        if (p == nullptr) p = pawn_entry(board);
+        opening += p->opening;
+        endgame += p->endgame;
         TermsEntry& cached = terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)];
         if (cached.key != board->key) {
             int terms_opening = 0;
             int terms_endgame = 0;
             // Pieces, then king safety, then passed pawns, then patterns.
-            eval_pieces(board, &m, &p, &terms_opening, &terms_endgame);
-            eval_king_safety(board, &m, &terms_opening);
-            eval_passers(board, &p, &terms_opening, &terms_endgame);
+            int attack_penalty[2];
+            eval_pieces(board, &m, p, &terms_opening, &terms_endgame, attack_penalty);
+            eval_king_safety(board, &m, p, attack_penalty, &terms_opening);
+            eval_passers(board, p, &terms_opening, &terms_endgame);
             eval_patterns(board, &terms_opening, &terms_endgame);
             cached = {board->key, terms_opening, terms_endgame};
         }

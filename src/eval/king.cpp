@@ -1,5 +1,5 @@
-// King safety: pawn shelter and storm (also as they would be after castling) and
-// the pieces that bear on the squares next to the king.
+// King safety: pawn shelter and storm (also as they would be after castling); the
+// attacks on the squares next to the king are counted with the pieces (pieces.cpp).
 #include <array>
 #include <cstdint>
 
@@ -84,41 +84,32 @@ int king_shelter_penalty(const Board* b, int c) {
     return -(((t_now + best) / 2) * pawn_shelter_weight / 256);
 }
 
-int king_attack_penalty(const Board* b, int c) {
-    const int o = c ^ 1;
-    const int king = b->pieces[c][0];
-    int attackers = 0;
-    int units = 0;
-    for (int i = 1; b->pieces[o][i]; i++) {
-        const int sq = b->pieces[o][i];
-        const int code = b->squares[sq];
-        const int kind = approach_kind[code];
-        if (kind < 0) continue;
-        const int* offsets = king_approach[kind][king - sq + DELTA_BIAS];
-        for (int j = 0; offsets[j]; j++) {
-            const int target = sq + offsets[j];
-            if (!square_on_board(target)) continue;
-            if (kind != 0) {
-                // A slider needs a free path; the target square itself may be occupied.
-                // Seen from the target, the slider is then the first man on the way back.
-                const int step = line_step[offsets[j] + DELTA_BIAS];
-                const int back = ray_tables.direction[17 - step];
-                if (ray_first(b->occupied, back, index_from_square[target]) != index_from_square[sq]) continue;
-            }
-            attackers++;
-            units += attacker_units[code];
-            break;
-        }
-    }
-    if (attackers > 15) attackers = 15;
-    return -(units * king_attack_weight * attack_scale[attackers] / 256);
-}
-
 void eval_king_safety(const Board* b, const MaterialFacts* m, int* opening) {
     int penalty[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
         if (!(m->side_flags[c] & SIDE_KING_EXPOSED)) continue;
         penalty[c] = king_shelter_penalty(b, c) + king_attack_penalty(b, c);
+    }
+    *opening += penalty[WHITE] - penalty[BLACK];
+}
+
+int king_shelter_penalty_cached(const Board* b, int c, PawnFacts* pawns) {
+    // The penalty changes with the pawns, the king's square and its castling rights only.
+    const int rights = b->castle_rights & (castle_short_right[c] | castle_long_right[c]);
+    const uint16_t key = uint16_t(b->pieces[c][0] | rights << 8);
+    if (pawns->shelter_key[c] != key) {
+        pawns->shelter[c] = king_shelter_penalty(b, c);
+        pawns->shelter_key[c] = key;
+    }
+    return pawns->shelter[c];
+}
+
+void eval_king_safety(const Board* b, const MaterialFacts* m, PawnFacts* pawns, const int attack_penalty[2],
+                      int* opening) {
+    int penalty[2] = {0, 0};
+    for (int c = 0; c < 2; c++) {
+        if (!(m->side_flags[c] & SIDE_KING_EXPOSED)) continue;
+        penalty[c] = king_shelter_penalty_cached(b, c, pawns) + attack_penalty[c];
     }
     *opening += penalty[WHITE] - penalty[BLACK];
 }

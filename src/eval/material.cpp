@@ -8,6 +8,11 @@
 #include "base/base.h"
 
 constinit thread_local MaterialTable material_table = {nullptr, 0, 0};
+
+namespace {
+// material_entry's answer while the table is not initialised.
+constinit thread_local MaterialFacts material_scratch = {};
+}  // namespace
 MaterialParams material_params;
 
 const int rook_pawn_adjust[17] = {15, 15, 13, 11, 9, 7, 5, 3, 1, -1, -3, -5, -7, -9, -11, -13, -15};
@@ -173,21 +178,16 @@ void material_compute(const Board* board, MaterialFacts* facts) {
     facts->endgame = clamp_int16(endgame + both);
 }
 
-void material_probe(const Board* board, MaterialFacts* facts) {
+MaterialFacts* material_entry(const Board* board) {
     const uint32_t lock = uint32_t(board->material_key >> 32);
-    if (material_table.entries == nullptr) {
-        // Not initialised yet: answer without caching.
-        material_compute(board, facts);
-        facts->lock = lock;
-        return;
+    MaterialFacts* entry = material_table.entries == nullptr
+                               ? &material_scratch
+                               : &material_table.entries[uint32_t(board->material_key) & material_table.mask];
+    if (entry->lock != lock || entry == &material_scratch) {
+        material_compute(board, entry);
+        entry->lock = lock;
     }
-    MaterialFacts* entry = &material_table.entries[uint32_t(board->material_key) & material_table.mask];
-    if (entry->lock == lock) {
-        *facts = *entry;
-        return;
-    }
-    material_compute(board, facts);
-    *entry = *facts;
-    entry->lock = lock;
-    facts->lock = lock;
+    return entry;
 }
+
+void material_probe(const Board* board, MaterialFacts* facts) { *facts = *material_entry(board); }

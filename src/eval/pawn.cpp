@@ -24,6 +24,11 @@ int pawn_structure_weight = 256;
 int passer_rank_scale[9];
 constinit thread_local PawnTable pawn_table = {nullptr, 0, 0};
 
+namespace {
+// pawn_entry's answer while the table is not initialised.
+constinit thread_local PawnFacts pawn_scratch = {};
+}  // namespace
+
 void pawn_masks_init() {
     for (int row = 0; row < 16; row++)
         pawn_row_bit[row] = (row >= 4 && row <= 11) ? uint8_t(1u << (row - 4)) : 0;
@@ -109,6 +114,8 @@ void pawn_compute(const Board* board, PawnFacts* facts) {
     std::memset(facts->single_file_square, 0, sizeof facts->single_file_square);
     std::memset(facts->weak_files, 0, sizeof facts->weak_files);
     std::memset(facts->dark_pawns, 0, sizeof facts->dark_pawns);
+    std::memset(facts->shelter_key, 0, sizeof facts->shelter_key);
+    std::memset(facts->shelter, 0, sizeof facts->shelter);
 
     for (int c = 0; c < 2; c++) {
         const int* own_files = board->pawn_files[c];
@@ -218,21 +225,16 @@ void pawn_compute(const Board* board, PawnFacts* facts) {
     facts->endgame = clamp_int16((eg[WHITE] - eg[BLACK]) * pawn_structure_weight / 256);
 }
 
-void pawn_probe(const Board* board, PawnFacts* facts) {
+PawnFacts* pawn_entry(const Board* board) {
     const uint32_t lock = uint32_t(board->pawn_key >> 32);
-    if (pawn_table.entries == nullptr) {
-        // Not initialised yet: answer without caching.
-        pawn_compute(board, facts);
-        facts->lock = lock;
-        return;
+    PawnFacts* entry = pawn_table.entries == nullptr
+                           ? &pawn_scratch
+                           : &pawn_table.entries[uint32_t(board->pawn_key) & pawn_table.mask];
+    if (entry->lock != lock || entry == &pawn_scratch) {
+        pawn_compute(board, entry);
+        entry->lock = lock;
     }
-    PawnFacts* entry = &pawn_table.entries[uint32_t(board->pawn_key) & pawn_table.mask];
-    if (entry->lock == lock) {
-        *facts = *entry;
-        return;
-    }
-    pawn_compute(board, facts);
-    *entry = *facts;
-    entry->lock = lock;
-    facts->lock = lock;
+    return entry;
 }
+
+void pawn_probe(const Board* board, PawnFacts* facts) { *facts = *pawn_entry(board); }

@@ -46,4 +46,5 @@ void eval_tables_build() {
     material_table_init();
     pst_build();
     eval_weights_read();
+    eval_pieces_tables_build();
 }

@@ -69,6 +69,26 @@ static bool search_should_stop(int depth, bool last_line) {
 // The position being searched, owned by the caller of search_start.
 static const Board* search_game;
 
+// A helper has completed an iteration at least as deep as the one the main thread left:
+// its line becomes the result of that depth, its best move goes first at the root.
+static int take_helper_line() {
+    SearchState& st = search_state;
+    int seldepth = 0;
+    MultiPvSlot& slot = st.pv_slots[0];
+    int depth = search_helpers_take_result(&slot, &seldepth);
+    if (seldepth > search_progress.max_ply) search_progress.max_ply = seldepth;
+    MoveList& list = st.root_moves;
+    for (int i = 1; i < list.count; i++)
+        if (list.moves[i] == slot.best_move) {
+            Move m = list.moves[i];
+            for (int k = i; k > 0; k--) list.moves[k] = list.moves[k - 1];
+            list.moves[0] = m;
+            break;
+        }
+    pv_report();
+    return depth;
+}
+
 static void iterate() {
     SearchState& st = search_state;
     SearchLimits& limits = search_limits;
@@ -84,7 +104,14 @@ static void iterate() {
             st.score_dropped = false;
             st.best_changed = false;
             st.board = *search_game;
-            search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
+            bool overtaken = false;
+            try {
+                search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
+            } catch (const SearchAbandon&) {
+                if (!search_helpers_overtaken()) throw;
+                overtaken = true;
+            }
+            if (overtaken) depth = take_helper_line();
             progress_update();
             if (last_line)
                 send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,

@@ -85,6 +85,9 @@ void search_poll() {
             node_limit_countdown(limits.node_bound - nodes, search_threads_counted());
         }
     }
+
+    // A helper has completed this iteration already: the driver takes its line over.
+    if (p.abort_allowed && limits.multipv_last == 0 && search_helpers_overtake(state.root_depth)) throw SearchAbandon{};
 }
 
 void node_limit_countdown(int64_t nodes_left, int threads) {

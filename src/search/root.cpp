@@ -23,6 +23,16 @@ static bool is_earlier_line_best(Move move) {
     return false;
 }
 
+namespace {
+// Marks a root move busy while this thread searches it, also when the search is abandoned.
+struct RootMoveBusy {
+    Move move;
+    int depth;
+    RootMoveBusy(Move m, int d) : move(m), depth(d) { search_root_move_enter(m, d); }
+    ~RootMoveBusy() { search_root_move_leave(move, depth); }
+};
+}  // namespace
+
 int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int depth,
                 bool first_iteration) {
     SearchState& st = search_state;
@@ -52,9 +62,21 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
                      alpha, 0, HISTORY_RATIO_FULL, MATE_VALUE, best, nullptr};
 
     Move child_pv[MAX_PLY];
-    for (int i = 0; i < root_moves->count; i++) {
+    // With several threads, a move after the first that another thread is searching at this
+    // depth goes to the end: by then its result is often in the table.
+    int deferred[MAX_MOVES];
+    int deferred_count = 0;
+    const int listed = root_moves->count;
+    for (int k = 0; k < listed + deferred_count; k++) {
+        const bool deferring = k < listed;
+        const int i = deferring ? k : deferred[k - listed];
         int m = root_moves->moves[i];
-        if (st.multipv_index > 0 && is_earlier_line_best(m)) continue;
+        if (deferring && st.multipv_index > 0 && is_earlier_line_best(m)) continue;
+        if (deferring && best != SCORE_NONE && !first_iteration && search_root_move_busy(Move(m), depth)) {
+            deferred[deferred_count++] = i;
+            continue;
+        }
+        RootMoveBusy busy(Move(m), depth);
 
         st.root_depth = depth;
         st.root_move_count = root_moves->count;  // deliberate: for reports, read by no rule

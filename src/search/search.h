@@ -337,6 +337,19 @@ void search_helpers_stop();
 void search_helpers_depth_done(int depth);
 // A helper's poll: publishes its node count, throws SearchAbandon once told to stop.
 void search_helper_poll();
+// The main thread's poll: true (and remembered) when a helper has completed this depth
+// (2 or more) or a deeper one; the main thread then leaves its own iteration.
+bool search_helpers_overtake(int depth);
+// Whether the last abandon of the main thread's iteration was such an overtaking; clears it.
+bool search_helpers_overtaken();
+// The deepest line a helper has completed in this search, copied; returns its depth.
+int search_helpers_take_result(MultiPvSlot* slot, int* seldepth);
+// Root moves being searched by some thread, for threads that search the same depth: a
+// thread that finds a later root move busy leaves it to the end of its list, so that the
+// threads spread over different moves. Off (never busy) with one thread.
+bool search_root_move_busy(Move move, int depth);
+void search_root_move_enter(Move move, int depth);
+void search_root_move_leave(Move move, int depth);
 // Tablebase hits of this search's helpers, as last published by them.
 int64_t search_helpers_tablebase_hits();
 // Nodes of this search over all threads (the main thread's own until helpers report).

@@ -42,6 +42,51 @@ int helpers_counted = 0;    // slots whose nodes count in this search
 std::atomic<bool> helpers_stop{false};
 // The deepest iteration the main thread has completed in this search.
 std::atomic<int> main_depth_done{0};
+// The deepest iteration any helper has completed in this search, and its line: the main
+// thread takes it over when it is deeper than the iteration the main thread is in, so
+// that the search advances at the pace of whichever thread is first.
+std::atomic<int> helper_depth_done{0};
+std::atomic<bool> helper_result_busy{false};
+MultiPvSlot helper_result;
+int helper_result_seldepth = 0;
+// Set by the main thread's poll when it leaves its iteration for a helper's line.
+bool main_overtaken = false;
+
+// Threads searching each root move at each depth, by a hash of the two: a collision only
+// makes a move look busy, which defers it and loses nothing.
+constexpr int ROOT_BUSY_SLOTS = 4096;
+std::atomic<int> root_busy[ROOT_BUSY_SLOTS];
+bool root_sharing = false;  // set before the helpers start, cleared once they are joined
+inline std::atomic<int>& root_busy_slot(Move move, int depth) {
+    return root_busy[(uint32_t(move) * 2654435761u + uint32_t(depth) * 40503u) % ROOT_BUSY_SLOTS];
+}
+
+// The line is a few hundred bytes written once per completed iteration: a spin lock is
+// enough, and it is the same on every platform's thread library.
+void helper_result_lock() {
+    while (helper_result_busy.exchange(true, std::memory_order_acquire)) {
+    }
+}
+void helper_result_unlock() { helper_result_busy.store(false, std::memory_order_release); }
+
+void helper_result_publish(int depth) {
+    if (depth <= helper_depth_done.load(std::memory_order_relaxed)) return;
+    helper_result_lock();
+    if (depth > helper_depth_done.load(std::memory_order_relaxed)) {
+        helper_result = search_state.pv_slots[0];
+        helper_result.depth = depth;
+        helper_result_seldepth = search_progress.max_ply;
+        helper_depth_done.store(depth, std::memory_order_relaxed);
+    }
+    helper_result_unlock();
+}
+
+// The deepest depth completed by any thread.
+int depth_done_anywhere() {
+    int done = main_depth_done.load(std::memory_order_relaxed);
+    int by_helper = helper_depth_done.load(std::memory_order_relaxed);
+    return done > by_helper ? done : by_helper;
+}
 
 // The root all helpers copy: written before the first helper starts.
 Board helper_root_board;
@@ -79,17 +124,23 @@ void helper_iterate() {
     SearchState& st = search_state;
     bool first = true;
     for (int depth = 1; depth <= 63; depth++) {
-        // A depth the main thread has already completed would only repeat its work.
-        int done = main_depth_done.load(std::memory_order_relaxed);
+        // A depth some thread has already completed would only repeat its work.
+        int done = depth_done_anywhere();
         if (depth <= done) depth = done + 1;
         if (depth > 63) break;
-        if (helper_skips(search_thread_index, depth)) continue;
+        // Past a "go depth" bound a result would never be used.
+        if (search_limits.depth_bounded && depth > search_limits.depth_bound) break;
+        // At a "go depth" bound every helper searches the last depth rather than idle.
+        bool last = search_limits.depth_bounded && depth == search_limits.depth_bound;
+        if (!last && helper_skips(search_thread_index, depth)) continue;
         st.extension_ply_limit = 10 * depth;
         st.score_dropped = false;
         st.best_changed = false;
         st.board = helper_root_board;
+        st.root_depth = depth;
         search_aspiration(&st.root_moves, &st.board, depth, first);
         first = false;
+        helper_result_publish(depth);
     }
 }
 
@@ -135,6 +186,26 @@ void search_helper_poll() {
     if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandon{};
 }
 
+bool search_helpers_overtake(int depth) {
+    if (helpers_running == 0 || depth < 2 || helper_depth_done.load(std::memory_order_relaxed) < depth) return false;
+    main_overtaken = true;
+    return true;
+}
+
+bool search_helpers_overtaken() {
+    bool overtaken = main_overtaken;
+    main_overtaken = false;
+    return overtaken;
+}
+
+int search_helpers_take_result(MultiPvSlot* slot, int* seldepth) {
+    helper_result_lock();
+    *slot = helper_result;
+    *seldepth = helper_result_seldepth;
+    helper_result_unlock();
+    return slot->depth;
+}
+
 int search_helpers_start(int threads, const Board* root, const MoveList* root_moves) {
     if (threads < 1) threads = 1;
     if (threads > THREADS_MAX) threads = THREADS_MAX;
@@ -156,6 +227,10 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     helper_root_legal_count = search_state.root_legal_count;  // the main thread's, set by the driver
     helpers_stop.store(false, std::memory_order_relaxed);
     main_depth_done.store(0, std::memory_order_relaxed);
+    helper_depth_done.store(0, std::memory_order_relaxed);
+    main_overtaken = false;
+    for (auto& slot : root_busy) slot.store(0, std::memory_order_relaxed);
+    root_sharing = true;
     for (int k = 0; k < wanted; k++) {
         HelperSlot* slot = &helpers[k];
         slot->nodes.store(0, std::memory_order_relaxed);
@@ -180,6 +255,19 @@ void search_helpers_stop() {
     helpers_stop.store(true, std::memory_order_relaxed);
     for (int k = 0; k < helpers_running; k++) platform_thread_join(&helpers[k].thread);
     helpers_running = 0;
+    root_sharing = false;
+}
+
+bool search_root_move_busy(Move move, int depth) {
+    return root_sharing && root_busy_slot(move, depth).load(std::memory_order_relaxed) > 0;
+}
+
+void search_root_move_enter(Move move, int depth) {
+    if (root_sharing) root_busy_slot(move, depth).fetch_add(1, std::memory_order_relaxed);
+}
+
+void search_root_move_leave(Move move, int depth) {
+    if (root_sharing) root_busy_slot(move, depth).fetch_sub(1, std::memory_order_relaxed);
 }
 
 int64_t search_helpers_tablebase_hits() {

@@ -1,6 +1,8 @@
 // King safety: shelter and storm, castling alternatives, the king-zone attack.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "eval/terms_setup.h"
 
 namespace {
@@ -83,6 +85,74 @@ TEST(EvalKingSafety, OnlyExposedKingsPay) {
         eval_king_safety(b.get(), &m, &opening);
         EXPECT_EQ(opening, c.opening) << c.what;
     }
+}
+
+// Positions of random games from a few starts with castling rights and exposed kings.
+template <class Check>
+void for_random_positions(unsigned seed, Check check) {
+    const char* const starts[] = {
+        "r3k2r/ppp2ppp/2n5/3pp3/3PP3/2N5/PPP2PPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "4k3/5ppp/8/6p1/8/8/5PPP/4K2R b K - 0 1",
+        "r1bq1rk1/pp3ppp/2n1p3/3pP3/3P2Q1/2PB1N2/P4PPP/R3K2R w KQ - 0 1",
+    };
+    std::mt19937 random(seed);
+    for (const char* fen : starts) {
+        auto b = fen_board(fen);
+        for (int ply = 0; ply < 80; ply++) {
+            check(b.get(), fen, ply);
+            if (::testing::Test::HasFatalFailure()) return;
+            MoveList list;
+            generate_legal(&list, b.get());
+            if (list.count == 0) break;
+            MoveUndo undo;
+            make_move(b.get(), list.moves[random() % list.count], &undo);
+        }
+    }
+}
+
+// The shelter kept in the pawn entry must be what a fresh computation gives, whatever
+// the king or its castling rights did since it was kept, and after a weight change.
+// Random games walk the kings and the rights over the same pawns.
+void expect_kept_shelter_fresh(unsigned seed) {
+    for_random_positions(seed, [seed](const Board* b, const char* fen, int ply) {
+        for (int c = 0; c < 2; c++)
+            ASSERT_EQ(king_shelter_penalty_cached(b, c, pawn_entry(b)), king_shelter_penalty(b, c))
+                << fen << " seed " << seed << " ply " << ply << " colour " << c;
+    });
+}
+
+TEST(EvalKingSafety, KeptShelterMatchesAFreshOne) {
+    eval_test_init();
+    eval_cache_clear();
+    for (unsigned seed = 1; seed <= 4; seed++) expect_kept_shelter_fresh(seed);
+    // The same games again over the entries they filled, with other weights.
+    WeightOverride shelter(pawn_shelter_weight, 190);
+    WeightOverride storm(pawn_storm_weight, 17);
+    for (unsigned seed = 1; seed <= 4; seed++) expect_kept_shelter_fresh(seed);
+}
+
+// The attack counted in the pass over the pieces equals the separate scan of the
+// attackers, for exposed kings, and is 0 for the others.
+TEST(EvalKingSafety, AttackCountedWithThePiecesMatchesTheScan) {
+    eval_test_init();
+    int attacked = 0;
+    for (unsigned seed = 1; seed <= 4; seed++)
+        for_random_positions(seed, [&](const Board* b, const char* fen, int ply) {
+            MaterialFacts m;
+            PawnFacts p;
+            material_compute(b, &m);
+            pawn_compute(b, &p);
+            int opening = 0, endgame = 0;
+            int attack[2] = {1, 1};
+            eval_pieces(b, &m, &p, &opening, &endgame, attack);
+            for (int c = 0; c < 2; c++) {
+                const int expected = (m.side_flags[c] & SIDE_KING_EXPOSED) ? king_attack_penalty(b, c) : 0;
+                ASSERT_EQ(attack[c], expected) << fen << " seed " << seed << " ply " << ply << " colour " << c;
+                if (expected != 0) attacked++;
+            }
+        });
+    EXPECT_GT(attacked, 20);  // the games do reach attacked kings
 }
 
 }  // namespace

@@ -343,6 +343,37 @@ TEST(WineEngine, DepthSearchesMatchTheLinuxBuild) {
     remove(book.c_str());
 }
 
+// Helper threads on the Windows run-time: each has its own thread-local search state and
+// leaves its search by the same exception as the main thread when told to stop.
+TEST(WineEngine, ThreadedSearchesEndWithABestMove) {
+    REQUIRE_WINE();
+    static const std::regex best("bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?");
+    for (const Build& build : builds()) {
+        SCOPED_TRACE(build.windows);
+        WindowsEngine engine(build.windows);
+        engine.line("setoption name Threads value 3\r");
+        engine.line("position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9\r");
+        engine.line("go depth 9\r");
+        std::vector<std::string> lines = without_cr(engine.read_until("bestmove", wine_timeout_ms));
+        ASSERT_FALSE(lines.empty()) << "no bestmove after go depth";
+        EXPECT_TRUE(std::regex_match(lines.back(), best)) << lines.back();
+        engine.line("go infinite\r");
+        // A helper's completed iteration may be taken over, so depths can be skipped: wait for
+        // any depth of 6 or more.
+        std::string line;
+        while (engine.read_line(line, wine_timeout_ms) &&
+               !(starts_with(line, "info depth ") && std::atoi(line.c_str() + 11) >= 6)) {
+        }
+        ASSERT_TRUE(starts_with(line, "info depth ")) << "no depth 6 while three threads search";
+        engine.line("stop\r");
+        lines = without_cr(engine.read_until("bestmove", wine_timeout_ms));
+        ASSERT_FALSE(lines.empty()) << "no bestmove after stop";
+        EXPECT_TRUE(std::regex_match(lines.back(), best)) << lines.back();
+        engine.line("quit\r");
+        EXPECT_EQ(engine.wait_exit(wine_timeout_ms), 0);
+    }
+}
+
 TEST(WineEngine, BitbaseAnswersReachTheSearch) {
     REQUIRE_WINE();
     // King and pawn against king: every probe names both kings and the white pawn (code 6),

@@ -4,6 +4,10 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,9 +75,33 @@ TEST(ThreadsProtocol, OneThreadSearchesExactlyAsWithoutTheOption) {
     for (const char* threads : {"1", "0", "-5", "abc"}) EXPECT_EQ(run(threads), reference) << threads;
 }
 
-TEST(ThreadsProtocol, ThreadedSearchesPlayLegalMoves) {
+// The words of a line, split on blanks.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The number after `key` in a line, or -1.
+int field_of(const std::vector<std::string>& words, const std::string& key) {
+    for (size_t k = 0; k + 1 < words.size(); k++)
+        if (words[k] == key) return std::atoi(words[k + 1].c_str());
+    return -1;
+}
+
+TEST(ThreadsProtocol, ThreadedSearchesPlayTheirReportedLine) {
     // A quiet middlegame, a promotion race, a position in check and one crowded with
-    // captures: the table is rewritten by four threads while each is searched.
+    // captures: the table is rewritten by four threads while each is searched, and the main
+    // thread may take a helper's completed iteration over. Whichever thread's line is played,
+    // the move is legal (and one of "searchmoves"), it is the first move of the last line
+    // printed, the ponder move its second, and that line is of the deepest completed depth
+    // (for "go depth", the depth asked).
     const char* fens[] = {
         "r2q1rk1/pp1nbppp/2p1pn2/3p1b2/2PP4/1PN1PN2/PB3PPP/R2QKB1R w KQ - 1 9",
         "8/P7/8/8/8/8/6k1/4K3 w - - 0 1",
@@ -81,16 +109,56 @@ TEST(ThreadsProtocol, ThreadedSearchesPlayLegalMoves) {
         "2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1",
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     };
+    struct Go {
+        const char* command;
+        int depth;  // the depth the search ends on, or 0 for a clock
+    } gos[] = {{"go depth 10", 10}, {"go movetime 300", 0}, {"go movetime 100", 0}};
     Engine e("4");
-    for (const char* fen : fens) {
-        for (const char* go : {"go depth 9", "go movetime 300"}) {
-            e.line(std::string("position fen ") + fen);
-            e.line(go);
-            Lines lines = e.read_until("bestmove", 60000);
-            std::string move = bestmove_of(lines);
-            EXPECT_EQ(legal_after(fen).count(move), 1u) << fen << " / " << go << ": " << move;
+    auto check = [&](const std::string& fen, const Go& go, const std::set<std::string>& allowed) {
+        e.line("position fen " + fen);
+        e.line(go.command);
+        Lines lines = e.read_until("bestmove", 60000);
+        ASSERT_FALSE(lines.empty()) << fen << " / " << go.command;
+        std::vector<std::string> best = words_of(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        EXPECT_EQ(allowed.count(best[1]), 1u) << fen << " / " << go.command << ": " << lines.back();
+        int completed = 0;
+        std::vector<std::string> pv;
+        std::string pv_line;
+        for (const std::string& l : lines) {
+            std::vector<std::string> w = words_of(l);
+            if (starts_with(l, "info depth ") && field_of(w, "seldepth") >= 0) {
+                // Each completed depth, the main thread's or a helper's, ends on its own line.
+                completed = field_of(w, "depth");
+                EXPECT_EQ(field_of(pv, "depth"), completed) << fen << " / " << go.command << ": " << pv_line;
+            }
+            if (starts_with(l, "info multipv 1 ")) {
+                pv = w;
+                pv_line = l;
+            }
         }
-    }
+        ASSERT_FALSE(pv.empty()) << fen << " / " << go.command;
+        auto at = std::find(pv.begin(), pv.end(), "pv");
+        ASSERT_TRUE(at != pv.end() && at + 1 != pv.end());
+        EXPECT_EQ(*(at + 1), best[1]) << fen << " / " << go.command << ": the last line was " << pv_line;
+        if (at + 2 != pv.end() && best.size() == 4) {
+            EXPECT_EQ(*(at + 2), best[3]) << fen << ": ponder move";
+        }
+        int depth = field_of(pv, "depth");
+        if (go.depth > 0) {
+            EXPECT_EQ(completed, go.depth) << fen << " / " << go.command;
+            EXPECT_EQ(depth, go.depth) << fen << " / " << go.command;
+        } else {
+            // On the clock the last line may be of the iteration the clock cut short.
+            EXPECT_TRUE(depth == completed || depth == completed + 1) << fen << ": line of depth " << depth
+                                                                      << ", depth " << completed << " completed";
+        }
+    };
+    for (const char* fen : fens)
+        for (const Go& go : gos) check(fen, go, legal_after(fen));
+    // Helpers search only the listed moves too.
+    const char* middlegame = fens[0];
+    check(middlegame, {"go depth 10 searchmoves a2a3 h2h3 f1d3", 10}, {"a2a3", "h2h3", "f1d3"});
     e.line("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -99,7 +167,11 @@ TEST(ThreadsProtocol, AnswersIsreadyAndStopPromptly) {
     Engine e("8");
     e.line("position startpos moves e2e4 e7e5 g1f3 b8c6");
     e.line("go infinite");
-    ASSERT_TRUE(e.read_until("info depth 5").size() > 0);
+    // A taken-over line may skip a depth: wait for any from 5 on.
+    std::string line;
+    while (e.read_line(line) && !(starts_with(line, "info depth ") && std::atoi(line.c_str() + 11) >= 5)) {
+    }
+    ASSERT_TRUE(starts_with(line, "info depth ")) << "no depth 5 while eight threads search";
     long long asked = now_ms();
     e.line("isready");
     EXPECT_FALSE(e.read_until("readyok", 5000).empty());

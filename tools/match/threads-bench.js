@@ -2,8 +2,9 @@
 //   nps   `go movetime` from three middlegame positions at each thread count: nodes per
 //         second from the engine's last progress line, and the speed-up over the first count
 //   ttd   time to depth: the bench positions (read from tools/corvane_tool/bench.cpp) to a
-//         fixed depth at each thread count, the engine's own time of the depth's last line;
-//         per position the ratio to the first count, then the median ratio
+//         fixed depth at each thread count (each position at every count in turn, a fresh
+//         table each time), the engine's own time of the depth's last line; per position
+//         the ratio to the first count, then the median ratio
 //   stop  milliseconds from "stop" to "bestmove" during "go infinite", repeated
 // Usage (from the top directory, after `make build` and `npm ci` in tools/match):
 //   node tools/match/threads-bench.js nps  [-engine PATH] [-threads 1,2,4,8] [-movetime MS]
@@ -90,34 +91,42 @@ async function run_nps(args) {
   }
 }
 
+// The engine's own time of the depth's last line, in ms (at least 1).
+async function time_to_depth(e, fen, depth) {
+  const lines = await search(e, fen, `go depth ${depth}`, 600000);
+  const re = new RegExp(`^info depth ${depth} seldepth \\d+ time (\\d+)`);
+  const last = lines.filter((l) => re.test(l)).pop();
+  // A position that ends before the depth (a forced move, a mate found) counts its
+  // last reported time.
+  const any = lines.filter((l) => /^info depth \d+ seldepth \d+ time \d+/.test(l)).pop();
+  return Math.max(1, Number((last ?? any).match(/ time (\d+)/)[1]));
+}
+
 async function run_ttd(args) {
   const counts = (args.threads ?? '1,4').split(',').map(Number);
   const depth = Number(args.depth ?? 12);
   const fens = bench_positions();
-  const times = [];
-  for (const threads of counts) {
-    const e = await engine_with(args, threads);
-    const t = [];
-    for (const fen of fens) {
-      const lines = await search(e, fen, `go depth ${depth}`, 600000);
-      const re = new RegExp(`^info depth ${depth} seldepth \\d+ time (\\d+)`);
-      const last = lines.filter((l) => re.test(l)).pop();
-      // A position that ends before the depth (a forced move, a mate found) counts its
-      // last reported time.
-      const any = lines.filter((l) => /^info depth \d+ seldepth \d+ time \d+/.test(l)).pop();
-      t.push(Math.max(1, Number((last ?? any).match(/ time (\d+)/)[1])));
-    }
-    await e.quit();
-    times.push(t);
-  }
+  // One engine per count, all started at once: each position is searched at every count
+  // before the next, so that a change in the machine's load falls on all counts alike.
+  const engines = [];
+  for (const threads of counts) engines.push(await engine_with(args, threads));
+  const times = counts.map(() => []);
+  for (const fen of fens)
+    for (let k = 0; k < counts.length; k++) times[k].push(await time_to_depth(engines[k], fen, depth));
+  for (const e of engines) await e.quit();
   const total = (t) => t.reduce((a, b) => a + b, 0);
-  console.log(`depth ${depth}, ${fens.length} positions`);
-  console.log('| threads | total ms | median per-position time ratio to the first |');
-  console.log('| --- | --- | --- |');
-  if (args.verbose) fens.forEach((fen, i) => console.log(`${times.map((t) => t[i]).join(" ")}  ${fen}`));
+  // Positions that take a few ms at the first count gain nothing from threads and
+  // their ratios are whole-ms noise: the median over the others is shown beside.
+  const long = fens.map((_, i) => times[0][i] >= 100);
+  console.log(`depth ${depth}, ${fens.length} positions (${long.filter((x) => x).length} of 100 ms or more at ${counts[0]} thread(s))`);
+  if (args.verbose) fens.forEach((fen, i) => console.log(`${times.map((t) => t[i]).join(' ')}  ${fen}`));
+  console.log(`| threads | total ms | median per-position time ratio to the first | the same, positions of 100 ms or more |`);
+  console.log('| --- | --- | --- | --- |');
   counts.forEach((threads, k) => {
     const ratios = times[k].map((x, i) => x / times[0][i]);
-    console.log(`| ${threads} | ${total(times[k])} | ${median(ratios).toFixed(2)} |`);
+    const long_ratios = ratios.filter((_, i) => long[i]);
+    const long_median = long_ratios.length > 0 ? median(long_ratios).toFixed(2) : '-';
+    console.log(`| ${threads} | ${total(times[k])} | ${median(ratios).toFixed(2)} | ${long_median} |`);
   });
 }
 
