@@ -22,18 +22,23 @@ foreach(tag ${CORVANE_X86_FLAVOURS})
   list(POP_FRONT CORVANE_FLAVOUR_${tag} program)
   set(lib corvane32_${tag})
   add_library(${lib} STATIC ${CORVANE_LIB_SOURCES})
-  target_compile_options(${lib} PUBLIC -m32 ${CORVANE_FLAVOUR_${tag}} -mtune=generic)
-  target_link_options(${lib} PUBLIC -m32)
+  target_compile_options(${lib} PUBLIC -m32 ${CORVANE_FLAVOUR_${tag}} -mtune=generic -fno-pie)
+  target_link_options(${lib} PUBLIC -m32 -no-pie)
   target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${lib} PUBLIC ${CMAKE_DL_LIBS} -pthread)
   add_executable(${program} src/main.cpp)
   target_link_libraries(${program} PRIVATE ${lib})
   add_dependencies(corvane_tests ${program})
+  set(programs ${program})
   # The developers' tool per flavour: the profile training runs it, and it measures the flavour.
   if(CORVANE_TOOL_SOURCES)
     add_executable(corvane_tool_${tag} ${CORVANE_TOOL_SOURCES})
     target_link_libraries(corvane_tool_${tag} PRIVATE ${lib})
+    list(APPEND programs corvane_tool_${tag})
   endif()
+  # Link-time optimisation keeps to the flavour's instruction set: the code is generated
+  # with the flags each object was compiled with.
+  corvane_lto(${lib} ${programs})
 endforeach()
 
 # The flavours' own object code (not the C library's start files) must keep to their
