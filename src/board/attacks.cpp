@@ -25,7 +25,7 @@ constexpr RayTables make_ray_tables() {
                 const int j = square_to_index(sq);
                 t.mask[d][i] |= uint64_t(1) << j;
                 t.between_count[i][j] = uint8_t(passed++);
-                t.lines[(0xA5 >> d) & 1 ? 0 : 1][i] |= uint64_t(1) << j;
+                t.lines[ray_is_diagonal(d) ? 0 : 1][i] |= uint64_t(1) << j;
                 last = j;
             }
             t.stop[d][i] = uint64_t(1) << last;

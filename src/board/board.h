@@ -309,6 +309,9 @@ struct RayTables {
 };
 extern const RayTables ray_tables;
 
+// Directions 0, 2, 5 and 7 (steps -17, -15, 15, 17) are the diagonals.
+constexpr bool ray_is_diagonal(int d) { return (0xA5 >> d) & 1; }
+
 // By index64: the squares a knight, a king, a pawn of each colour attacks.
 struct StepTables {
     uint64_t knight[64];
@@ -356,9 +359,12 @@ int board_line_blockers(const Board* board, int slider_colour, Square king, Squa
 // ---------------------------------------------------------------------------
 void generate_moves(MoveList* list, const Board* board);       // resets the list
 void generate_regular(MoveList* list, const Board* board);
-// Captures and promotions (not en passant); each with its MVV/LVA order value in values:
-// 6 x the victim's type - the mover's type + 5 (types pawn 0 ... king 5), and for a promotion
-// that takes nothing its piece's type - 5.
+// MVV/LVA order values (types pawn 0 ... king 5): a capture by the victim first, then the
+// cheaper mover; a promotion that takes nothing below every capture.
+constexpr int capture_value(int victim_type, int mover_type) { return 6 * victim_type - mover_type + 5; }
+constexpr int promotion_value(int piece_type) { return piece_type - 5; }
+// Captures and promotions (not en passant); each with its order value in values
+// (capture_value; promotion_value for a promotion that takes nothing).
 void generate_captures(MoveList* list, const Board* board);
 void generate_quiet(MoveList* list, const Board* board);
 void generate_castling(MoveList* list, const Board* board);

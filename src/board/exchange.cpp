@@ -13,8 +13,7 @@ struct ExchangeList {
 // The nearest man on ray `D` from index64 `t`, as a set, when it slides along that ray.
 template <int D>
 inline uint64_t ray_attacker(const int* sq, uint64_t occupied, Index64 t) {
-    // Directions 0, 2, 5 and 7 are the diagonals.
-    constexpr int slider = ((0xA5 >> D) & 1) ? BISHOP_BIT : ROOK_BIT;
+    constexpr int slider = ray_is_diagonal(D) ? BISHOP_BIT : ROOK_BIT;
     const Index64 first = ray_first(occupied, D, t);
     return (sq[square_from_index[first]] & slider) ? uint64_t(1) << first : 0;
 }

@@ -104,25 +104,27 @@ struct CaptureSink {
         }
     }
     // Queen first, in the order the other generators write promotions. Taking a man, all four
-    // have the capture's value; a plain promotion's is its piece's type - 5.
+    // have the capture's value.
     void add_promotions(int code, bool capture, int value) {
-        add(code | MOVE_PROMOTE_QUEEN, capture ? value : 4 - 5);
-        add(code | MOVE_PROMOTE_KNIGHT, capture ? value : 1 - 5);
-        add(code | MOVE_PROMOTE_ROOK, capture ? value : 3 - 5);
-        add(code | MOVE_PROMOTE_BISHOP, capture ? value : 2 - 5);
+        add(code | MOVE_PROMOTE_QUEEN, capture ? value : promotion_value(4));
+        add(code | MOVE_PROMOTE_KNIGHT, capture ? value : promotion_value(1));
+        add(code | MOVE_PROMOTE_ROOK, capture ? value : promotion_value(3));
+        add(code | MOVE_PROMOTE_BISHOP, capture ? value : promotion_value(2));
     }
 };
 
-// The order value of taking the man on index64 `to`, less the mover's part.
-inline int victim_value(const int* sq, int to) { return 6 * piece_type6[sq[square_from_index[to]]]; }
+// The order value of taking the man on index64 `to` with a man of type `mover_type`.
+inline int capture_value_at(const int* sq, int to, int mover_type) {
+    return capture_value(piece_type6[sq[square_from_index[to]]], mover_type);
+}
 
 // The first man on the ray: an own man (or the origin, for an empty ray) and an empty last
 // square are no captures.
 template <int D>
 inline void ray_capture(CaptureSink& out, const int* sq, uint64_t occupied, uint64_t enemy, int origin, int base,
-                        int mover_part) {
+                        int mover_type) {
     const int first = ray_first(occupied, D, origin);
-    if ((enemy >> first) & 1) out.add(base | first, victim_value(sq, first) + mover_part);
+    if ((enemy >> first) & 1) out.add(base | first, capture_value_at(sq, first, mover_type));
 }
 
 }  // namespace
@@ -138,34 +140,34 @@ void generate_captures(MoveList* list, const Board* b) {
         int man = sq[from];
         int origin = index_from_square[from];
         int base = origin << 6;
-        const int part = 5 - piece_type6[man];
+        const int type = piece_type6[man];
         // Directions in the order of the pieces' step lists.
         if ((man & QUEEN_BITS) == QUEEN_BITS) {
-            ray_capture<0>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<1>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<2>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<3>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<4>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<5>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<6>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<7>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<0>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<1>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<2>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<3>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<4>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<5>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<6>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<7>(out, sq, occupied, enemy, origin, base, type);
         } else if (man & BISHOP_BIT) {
-            ray_capture<0>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<2>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<5>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<7>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<0>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<2>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<5>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<7>(out, sq, occupied, enemy, origin, base, type);
         } else if (man & ROOK_BIT) {
-            ray_capture<1>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<3>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<4>(out, sq, occupied, enemy, origin, base, part);
-            ray_capture<6>(out, sq, occupied, enemy, origin, base, part);
+            ray_capture<1>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<3>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<4>(out, sq, occupied, enemy, origin, base, type);
+            ray_capture<6>(out, sq, occupied, enemy, origin, base, type);
         } else {
             // Knight and king steps run in ascending index order: so do the bits.
             uint64_t targets =
                 ((man & KNIGHT_BIT) ? step_attacks.knight[origin] : step_attacks.king[origin]) & enemy;
             for (; targets; targets &= targets - 1) {
                 const int to = bit_first(targets);
-                out.add(base | to, victim_value(sq, to) + part);
+                out.add(base | to, capture_value_at(sq, to, type));
             }
         }
     }
@@ -189,10 +191,10 @@ void generate_captures(MoveList* list, const Board* b) {
         int origin = index_from_square[from];
         if (!((busy >> origin) & 1)) continue;
         int base = origin << 6;
-        // Towards the lower index first, as the bits come; a pawn's own part of the value is 5.
+        // Towards the lower index first, as the bits come.
         for (uint64_t targets = step_attacks.pawn[us][origin] & enemy; targets; targets &= targets - 1) {
             int to = bit_first(targets);
-            const int value = victim_value(sq, to) + 5;
+            const int value = capture_value_at(sq, to, 0);
             if (promotion_rank[square_from_index[to]])
                 out.add_promotions(base | to, true, value);
             else
@@ -360,7 +362,7 @@ void generate_quiet_checks(MoveList* list, const Board* b) {
     const int king_index = index_from_square[k];
     uint64_t diagonal_checks = 0, straight_checks = 0;
     for (int d = 0; d < 8; d++) {
-        if ((0xA5 >> d) & 1)
+        if (ray_is_diagonal(d))
             diagonal_checks |= open_ray(d, king_index);
         else
             straight_checks |= open_ray(d, king_index);

@@ -192,8 +192,8 @@ inline int capture_order_value(Move move, const Board* board) {
     int kind = move_kind(m);
     if (kind == MOVE_EN_PASSANT) return 5;
     int victim = board->squares[move_to_square(m)];
-    if (victim != EMPTY) return 6 * piece_type6[victim] - piece_type6[board->squares[move_from_square(m)]] + 5;
-    if (kind == MOVE_PROMOTION) return piece_type6[move_promotion_piece(m)] - 5;
+    if (victim != EMPTY) return capture_value(piece_type6[victim], piece_type6[board->squares[move_from_square(m)]]);
+    if (kind == MOVE_PROMOTION) return promotion_value(piece_type6[move_promotion_piece(m)]);
     return 0;
 }
 void history_add_try(Move move, const Board* board);
