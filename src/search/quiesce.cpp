@@ -92,7 +92,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     picker_init_quiesce(&picker, board, in_check, depth >= settings.quiesce_check_floor);
     Move child[MAX_PLY];
     while (Move m = picker_next_candidate(&picker)) {
-        int gives_check = -1;  // asked once, then handed to the child
+        int gives_check = CHECK_UNKNOWN;  // asked once, then handed to the child
         if (delta && !delta_exempt(board, m)) {
             int victim = move_kind(m) == MOVE_EN_PASSANT ? 100 : piece_value[board->squares[move_to_square(m)]];
             int estimate = futility_base + victim;
@@ -109,7 +109,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
         }
         if (!picker_candidate_passes(&picker, m)) continue;
         info.current_move = m;
-        if (gives_check < 0) gives_check = move_gives_check(board, m);
+        if (gives_check == CHECK_UNKNOWN) gives_check = move_gives_check(board, m);
         MoveUndo undo;
         make_move(board, m, &undo);
         int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child, gives_check);
