@@ -7,7 +7,6 @@
 #include "base/base.h"
 
 TablebaseSettings tablebase_settings{};
-constinit thread_local int64_t tablebase_hits = 0;
 
 namespace {
 
@@ -38,7 +37,7 @@ void tablebase_settings_read() {
     t.probe_men = syzygy_largest < limit ? syzygy_largest : limit;
     t.probe_depth = option_int("SyzygyProbeDepth");
     t.rule50 = option_bool("Syzygy50MoveRule");
-    tablebase_hits = 0;
+    search_main.tablebase_hits = 0;
     tb_root.active = false;
 }
 
@@ -68,7 +67,7 @@ void tablebase_root_filter(MoveList* root_moves, const Board* board) {
         const int c = wdl_class(root_probe.move_wdl[i], rule50);
         if (listed && c > best) best = c;
     }
-    tablebase_hits += 1;
+    search_main.tablebase_hits += 1;
     // Only the moves that keep the best result are searched. For a win under the fifty-move
     // rule that set shrinks as the halfmove clock grows, which forces the conversion.
     int kept = 0;
@@ -109,6 +108,6 @@ int tablebase_score_shown(int move, int search_score) {
 const char* tablebase_hits_text() {
     static char text[32];
     if (syzygy_largest == 0) return "";
-    snprintf(text, sizeof text, " tbhits %lld", static_cast<long long>(tablebase_hits + search_helpers_tablebase_hits()));
+    snprintf(text, sizeof text, " tbhits %lld", static_cast<long long>(search_main.tablebase_hits + search_helpers_tablebase_hits()));
     return text;
 }

@@ -1,11 +1,13 @@
 // The parallel search as a GUI sees it: the "Threads" option, legal moves from a threaded
-// search, prompt answers while it runs, and the helper threads gone after each search.
+// search, prompt answers while it runs, and the pool of threads that sleeps between searches.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include <string>
@@ -35,6 +37,22 @@ struct Engine : EngineProcess {
         int count = 0;
         while (dirent* e = readdir(dir))
             if (e->d_name[0] != '.') count++;
+        closedir(dir);
+        return count;
+    }
+    // Threads the system reports running or runnable (state R), the main thread included.
+    int running_thread_count() const {
+        std::string task = "/proc/" + std::to_string(pid) + "/task";
+        DIR* dir = opendir(task.c_str());
+        if (dir == nullptr) return -1;
+        int count = 0;
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream stat(task + "/" + e->d_name + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            size_t close = text.rfind(')');  // the name may hold blanks; the state follows it
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R') count++;
+        }
         closedir(dir);
         return count;
     }
@@ -192,11 +210,13 @@ TEST(ThreadsProtocol, AnswersIsreadyAndStopPromptly) {
     EXPECT_EQ(e.wait_exit(3000), 0);
 }
 
-TEST(ThreadsProtocol, HelpersRunOnlyDuringASearchAndFollowTheOption) {
+// The pool follows the option from one search to the next, up to the maximum and back, and
+// its threads sleep between searches.
+TEST(ThreadsProtocol, PoolFollowsTheOptionAndSleepsBetweenSearches) {
     struct Case {
         const char* value;
-        int threads;  // while searching, the main thread included
-    } cases[] = {{"3", 3}, {"abc", 1}, {"2", 2}, {"1", 1}};  // 99999 reads as 256: the options test
+        int threads;  // while searching and after, the main thread included
+    } cases[] = {{"8", 8}, {"2", 2}, {"abc", 1}, {"256", 256}, {"1", 1}};  // 99999 reads as 256: the options test
     Engine e("");
     ASSERT_EQ(e.thread_count(), 1);
     for (const Case& c : cases) {
@@ -211,6 +231,16 @@ TEST(ThreadsProtocol, HelpersRunOnlyDuringASearchAndFollowTheOption) {
         EXPECT_EQ(searching, c.threads) << "Threads " << c.value;
         e.line("isready");
         EXPECT_FALSE(e.read_until("readyok").empty());
-        EXPECT_EQ(e.thread_count(), 1) << "helpers joined after the search, Threads " << c.value;
+        EXPECT_EQ(e.thread_count(), c.threads) << "the pool stays between searches, Threads " << c.value;
+        // A thread that spins while it waits is always running; sleeping ones show up as S
+        // within a few scheduler ticks.
+        int running = e.running_thread_count();
+        for (int tries = 0; tries < 100 && running > 0; tries++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            running = e.running_thread_count();
+        }
+        EXPECT_EQ(running, 0) << "threads busy between searches, Threads " << c.value;
     }
+    e.line("quit");
+    EXPECT_EQ(e.wait_exit(5000), 0) << "quit joins the pool";
 }
