@@ -185,10 +185,10 @@ constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
 struct EvalCaches {
     MaterialTable material;
     PawnTable pawns;
-    TermsEntry* terms;         // TERMS_CACHE_SIZE entries
     uint32_t weights_epoch;    // eval_weights_epoch when last emptied
     MaterialFacts material_scratch;
     PawnFacts pawn_scratch;
+    TermsEntry terms[TERMS_CACHE_SIZE];
 };
 // The main search thread's caches, also used by every evaluation outside a search.
 extern EvalCaches eval_caches;
@@ -198,7 +198,9 @@ inline PawnTable& pawn_table = eval_caches.pawns;
 // Raised by eval_cache_clear: the weights changed, so every cache's entries are stale.
 extern uint32_t eval_weights_epoch;
 
-// Allocates a helper thread's caches, emptied; false (and nothing held) when memory is short.
+// Allocates the tables of a helper thread's caches, emptied; false (and nothing held) when
+// memory is short. The terms are part of the record, which must come zeroed (calloc: its
+// pages are then touched only as the search uses them).
 bool eval_caches_make(EvalCaches* caches);
 void eval_caches_free(EvalCaches* caches);
 // Empties a helper's caches when the weights changed since they were last emptied.

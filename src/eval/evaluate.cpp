@@ -16,13 +16,10 @@ int clamp_score(int s) {
     return s;
 }
 
-// The main thread's terms, in static storage: evaluations outside a search need no set-up.
-TermsEntry main_terms[TERMS_CACHE_SIZE] = {};
-
 }  // namespace
 
 int eval_draw_score = 0;
-EvalCaches eval_caches = {{nullptr, 0, 0}, {nullptr, 0, 0}, main_terms, 0, {}, {}};
+EvalCaches eval_caches = {};
 uint32_t eval_weights_epoch = 0;
 
 void eval_cache_clear() {
@@ -33,11 +30,9 @@ void eval_cache_clear() {
 }
 
 bool eval_caches_make(EvalCaches* caches) {
-    *caches = EvalCaches{};
     caches->material.entries = static_cast<MaterialFacts*>(calloc(256, sizeof(MaterialFacts)));
     caches->pawns.entries = static_cast<PawnFacts*>(calloc(16384, sizeof(PawnFacts)));
-    caches->terms = static_cast<TermsEntry*>(calloc(TERMS_CACHE_SIZE, sizeof(TermsEntry)));
-    if (caches->material.entries == nullptr || caches->pawns.entries == nullptr || caches->terms == nullptr) {
+    if (caches->material.entries == nullptr || caches->pawns.entries == nullptr) {
         eval_caches_free(caches);
         return false;
     }
@@ -52,15 +47,15 @@ bool eval_caches_make(EvalCaches* caches) {
 void eval_caches_free(EvalCaches* caches) {
     free(caches->material.entries);
     free(caches->pawns.entries);
-    free(caches->terms);
-    *caches = EvalCaches{};
+    caches->material = MaterialTable{nullptr, 0, 0};
+    caches->pawns = PawnTable{nullptr, 0, 0};
 }
 
 void eval_caches_refresh(EvalCaches* caches) {
     if (caches->weights_epoch == eval_weights_epoch) return;
     memset(caches->material.entries, 0, caches->material.count * sizeof(MaterialFacts));
     memset(caches->pawns.entries, 0, caches->pawns.count * sizeof(PawnFacts));
-    memset(caches->terms, 0, TERMS_CACHE_SIZE * sizeof(TermsEntry));
+    memset(caches->terms, 0, sizeof caches->terms);
     caches->weights_epoch = eval_weights_epoch;
 }
 

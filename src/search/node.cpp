@@ -18,8 +18,9 @@ inline int min_int(int a, int b) { return a < b ? a : b; }
 
 bool side_is_endgame(const Board* board) { return board->piece_count[board->turn] < 4; }
 
-int search_verify(SearchWorker* w, Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
+int search_verify(SearchWorker* w, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
                   Move tt_move, int* best_move) {
+    Board* const board = &w->board;
     ply_info_clear(w, ply);
     pv[0] = 0;
     *best_move = 0;
@@ -37,7 +38,7 @@ int search_verify(SearchWorker* w, Board* board, const CheckInfo* checks, int al
         w->ply_info[ply].current_move = m;
         MoveUndo undo;
         make_move(board, m, &undo);
-        int v = -search_node(w, board, -beta, -alpha, nd, ply + 1, child, NODE_ALL, gives_check);
+        int v = -search_node(w, -beta, -alpha, nd, ply + 1, child, NODE_ALL, gives_check);
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
@@ -55,8 +56,9 @@ int search_verify(SearchWorker* w, Board* board, const CheckInfo* checks, int al
     return best;
 }
 
-int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type, int known_check) {
-    if (depth < 1) return search_quiesce(w, board, alpha, beta, 0, ply, pv, known_check);
+int search_node(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* pv, int node_type, int known_check) {
+    Board* const board = &w->board;
+    if (depth < 1) return search_quiesce(w, alpha, beta, 0, ply, pv, known_check);
 
     const SearchSettings& settings = search_settings;
     ply_info_clear(w, ply);
@@ -132,7 +134,7 @@ int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, i
             NullUndo undo;
             make_null_move(board, &undo);
             // The side that passes was not in check, and its opponent cannot be: no check.
-            int v = -search_node(w, board, -beta, -beta + 1, depth - settings.null_reduction - 1, ply + 1, child,
+            int v = -search_node(w, -beta, -beta + 1, depth - settings.null_reduction - 1, ply + 1, child,
                                  -node_type, 0);
             unmake_null_move(board, &undo);
             bool failed = v < beta;
@@ -145,7 +147,7 @@ int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, i
                     return best;
                 }
                 int m = 0;
-                int verified = search_verify(w, board, &checks, alpha, beta, depth - settings.verify_reduction, ply,
+                int verified = search_verify(w, &checks, alpha, beta, depth - settings.verify_reduction, ply,
                                       pv, tt_move, &m);
                 if (verified >= beta) {
                     w->ply_info[ply].current_move = m;
@@ -165,7 +167,7 @@ int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, i
     } else if (node_type != NODE_PV && depth <= RAZOR_DEPTH) {
         int e = evaluate(w->eval, board, alpha, false, in_check);
         if (e < beta - RAZOR_MARGIN) {
-            int v = search_quiesce(w, board, alpha, beta, 0, ply, pv, in_check);
+            int v = search_quiesce(w, alpha, beta, 0, ply, pv, in_check);
             if (v < beta) return v;
         }
     }
@@ -173,8 +175,8 @@ int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, i
     // 4. Internal iterative deepening for a move to try first at PV nodes.
     if (depth >= IID_DEPTH && node_type == NODE_PV && tt_move == 0) {
         int d = min_int(depth / 2, depth - 2);
-        int v = search_node(w, board, alpha, beta, d, ply, pv, NODE_PV, in_check);
-        if (v <= alpha) search_node(w, board, -MATE_VALUE, beta, d, ply, pv, NODE_PV, in_check);
+        int v = search_node(w, alpha, beta, d, ply, pv, NODE_PV, in_check);
+        if (v <= alpha) search_node(w, -MATE_VALUE, beta, d, ply, pv, NODE_PV, in_check);
         tt_move = pv[0];
         ply_info_clear(w, ply);
         pv[0] = 0;
@@ -187,7 +189,6 @@ int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, i
 
     NodeContext node;
     node.worker = w;
-    node.board = board;
     node.depth = depth;
     node.ply = ply;
     node.node_type = node_type;
@@ -218,14 +219,14 @@ int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, i
         int a = node.alpha;
         int v;
         if (node.node_type == NODE_PV && node.best != SCORE_NONE) {
-            v = -search_node(w, board, -a - 1, -a, nd, ply + 1, child, NODE_CUT, gives_check);
-            if (v > a) v = -search_node(w, board, -beta, -a, nd, ply + 1, child, NODE_PV, gives_check);
+            v = -search_node(w, -a - 1, -a, nd, ply + 1, child, NODE_CUT, gives_check);
+            if (v > a) v = -search_node(w, -beta, -a, nd, ply + 1, child, NODE_PV, gives_check);
         } else {
-            v = -search_node(w, board, -beta, -a, nd, ply + 1, child, -node.node_type, gives_check);
+            v = -search_node(w, -beta, -a, nd, ply + 1, child, -node.node_type, gives_check);
         }
         if (reduced && (settings.history_research_on_beta ? v >= beta : v > a)) {
             w->ply_info[ply].reduced = 0;
-            v = -search_node(w, board, -beta, -a, nd + 1, ply + 1, child, -node.node_type, gives_check);
+            v = -search_node(w, -beta, -a, nd + 1, ply + 1, child, -node.node_type, gives_check);
         }
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));

@@ -253,7 +253,7 @@ void picker_init_quiesce(MovePicker* p, Board* board, bool in_check, bool with_c
     p->tt_move = 0;
     p->killer1 = p->killer2 = p->killer3 = p->killer4 = 0;
     p->board = board;
-    p->tables = nullptr;  // no quiet stage reads the history
+    // p->tables stays unset: no quiescence stage reads the history (a store per node saved).
     p->position = 0;
     p->history_ratio = HISTORY_RATIO_FULL;
     p->bad_captures.count = 0;

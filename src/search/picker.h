@@ -58,7 +58,7 @@ struct MovePicker {
     int position;          // next element of list
     int history_ratio;     // ratio of the move last returned (16384 outside the quiet stage)
     Board* board;
-    const OrderingTables* tables;   // the searching thread's history, for the quiet moves
+    const OrderingTables* tables;  // full-width pickers only: the history, for the quiet moves
     MoveList list;
     MoveList bad_captures;
 };

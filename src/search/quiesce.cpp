@@ -39,7 +39,8 @@ bool lone_king_stalemated(const Board* board, int side) {
     return true;
 }
 
-int search_quiesce(SearchWorker* w, Board* board, int alpha, int beta, int depth, int ply, Move* pv, int known_check) {
+int search_quiesce(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* pv, int known_check) {
+    Board* const board = &w->board;
     const SearchSettings& settings = search_settings;
     ply_info_clear(w, ply);
     PlyInfo& info = w->ply_info[ply];
@@ -112,7 +113,7 @@ int search_quiesce(SearchWorker* w, Board* board, int alpha, int beta, int depth
         if (gives_check == CHECK_UNKNOWN) gives_check = move_gives_check(board, m);
         MoveUndo undo;
         make_move(board, m, &undo);
-        int v = -search_quiesce(w, board, -beta, -alpha, child_depth, ply + 1, child, gives_check);
+        int v = -search_quiesce(w, -beta, -alpha, child_depth, ply + 1, child, gives_check);
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {

@@ -35,6 +35,7 @@ struct RootMoveBusy {
 int search_root(SearchWorker* w, MoveList* root_moves, Board* board, int alpha, int beta, int depth,
                 bool first_iteration) {
     SearchWorker& st = *w;
+    CORVANE_ASSERT(board == &st.board);  // the nodes below search the worker's board
     const SearchProgress& progress = search_progress;
     // Only the main thread talks to the interface; helpers search silently.
     const bool reports = st.index == 0;
@@ -56,7 +57,7 @@ int search_root(SearchWorker* w, MoveList* root_moves, Board* board, int alpha, 
     CheckInfo check_info;
     bool in_check = board_checkers(board, &check_info) != 0;
     // The root is a PV node for the extension rules: nothing is pruned or reduced there.
-    NodeContext node{w, board, depth, 0, NODE_PV, in_check, in_check && st.root_legal_count == 1,
+    NodeContext node{w, depth, 0, NODE_PV, in_check, in_check && st.root_legal_count == 1,
                      alpha, 0, HISTORY_RATIO_FULL, MATE_VALUE, best, nullptr};
 
     Move child_pv[MAX_PLY];
@@ -98,15 +99,15 @@ int search_root(SearchWorker* w, MoveList* root_moves, Board* board, int alpha, 
         child_pv[0] = 0;
         int v;
         if (first_iteration || best == SCORE_NONE) {
-            v = -search_node(w, board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
+            v = -search_node(w, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
             if (v <= alpha) {
-                v = -search_node(w, board, -beta, MATE_VALUE, new_depth, 1, child_pv, NODE_PV);
+                v = -search_node(w, -beta, MATE_VALUE, new_depth, 1, child_pv, NODE_PV);
                 fail_low_value = -MATE_VALUE;
             } else if (v >= beta) {
-                v = -search_node(w, board, -MATE_VALUE, -alpha, new_depth, 1, child_pv, NODE_PV);
+                v = -search_node(w, -MATE_VALUE, -alpha, new_depth, 1, child_pv, NODE_PV);
             }
         } else {
-            v = -search_node(w, board, -alpha - 1, -alpha, new_depth, 1, child_pv, NODE_CUT);
+            v = -search_node(w, -alpha - 1, -alpha, new_depth, 1, child_pv, NODE_CUT);
             if (v > alpha) {
                 st.best_changed = true;  // deliberate: recorded, read by no rule yet
                 if (reports) {
@@ -115,7 +116,7 @@ int search_root(SearchWorker* w, MoveList* root_moves, Board* board, int alpha, 
                     progress_update();
                     if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
                 }
-                v = -search_node(w, board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
+                v = -search_node(w, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
             }
         }
         unmake_move(board, Move(m), &undo);

@@ -52,6 +52,7 @@ void search_reset();
 // search_limits, leaving the result in search_main.pv_slots; reports lines as it goes.
 // The root moves are those of search_limits.root_filter when it lists any.
 void search_start(const Board* game);
+// The root search and its window: `board` is the worker's own board.
 int search_aspiration(SearchWorker* w, MoveList* root_moves, Board* board, int depth, bool first_iteration);
 void root_moves_order(SearchWorker* w, MoveList* root_moves, Board* board);
 int search_root(SearchWorker* w, MoveList* root_moves, Board* board, int alpha, int beta, int depth,
@@ -119,30 +120,29 @@ inline bool search_mate_distance_cut(const Board* board, int& alpha, int& beta, 
     return false;
 }
 
-// Full-width search of the node: its score for the side to move, the line in pv. Counts and
-// polls (search_count_node), reads and writes the table, killers, history and ply_info[ply..];
-// the board is as before when it returns (also when SearchAbandon leaves it: the driver then
+// Full-width search of the worker's board: its score for the side to move, the line in pv.
+// Counts and polls (search_count_node), reads and writes the table, killers, history and
+// ply_info[ply..]; the board is as before when it returns (also when SearchAbandon leaves it: the driver then
 // copies the game board afresh).
 // in_check: whether the side to move is in check, when the caller knows it (the move played
 // gave check or not: move_gives_check), else CHECK_UNKNOWN and the node finds out itself.
 constexpr int CHECK_UNKNOWN = -1;
-int search_node(SearchWorker* w, Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type,
+int search_node(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* pv, int node_type,
                 int in_check = CHECK_UNKNOWN);
 // Null-move verification: a plain search of the node, with the checks its caller found.
-int search_verify(SearchWorker* w, Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
+int search_verify(SearchWorker* w, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
                   Move tt_move, int* best_move);
 bool side_is_endgame(const Board* board);
 
 // Captures (and quiet checks while depth >= quiesce_check_floor, evasions in check) from a
-// stand-pat score; counts and polls as search_node does, writes no table entry. in_check as
+// stand-pat score, on the worker's board; counts and polls as search_node does, writes no table entry. in_check as
 // for search_node.
-int search_quiesce(SearchWorker* w, Board* board, int alpha, int beta, int depth, int ply, Move* pv, int in_check = CHECK_UNKNOWN);
+int search_quiesce(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* pv, int in_check = CHECK_UNKNOWN);
 bool lone_king_stalemated(const Board* board, int side);
 
 // What a full-width node hands to move_plan for each move.
 struct NodeContext {
-    SearchWorker* worker;
-    Board* board;
+    SearchWorker* worker;  // its board is the node's
     int depth;
     int ply;
     int node_type;

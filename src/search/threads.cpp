@@ -90,6 +90,12 @@ void pool_wait() {
     platform_monitor_unlock(&pool_monitor);
 }
 
+void pool_thread_free(PoolThread* t) {
+    eval_caches_free(&t->caches);
+    t->~PoolThread();
+    free(t);
+}
+
 SearchWorker* pool_worker(int index) { return index == 0 ? &search_main : &pool_threads[index]->worker; }
 
 // ---- the parallel search ----
@@ -236,18 +242,24 @@ int search_pool_resize(int threads) {
         for (int k = threads; k < pool_size; k++) {
             PoolThread* t = pool_threads[k];
             platform_thread_join(&t->thread);
-            eval_caches_free(&t->caches);
             platform_monitor_destroy(&t->worker.result_lock);
-            delete t;
+            pool_thread_free(t);
             pool_threads[k] = nullptr;
         }
         pool_size = threads;
     }
     int refused = 0;
     while (pool_size < threads) {
-        auto* t = new (std::nothrow) PoolThread();
-        if (t == nullptr || !eval_caches_make(&t->caches)) {
-            delete t;
+        // Zeroed by calloc rather than by a constructor: the half megabyte of terms is then
+        // not touched before the thread evaluates.
+        void* memory = calloc(1, sizeof(PoolThread));
+        if (memory == nullptr) {
+            refused = 1;
+            break;
+        }
+        auto* t = new (memory) PoolThread;
+        if (!eval_caches_make(&t->caches)) {
+            pool_thread_free(t);
             refused = 1;
             break;
         }
@@ -260,9 +272,8 @@ int search_pool_resize(int threads) {
         t->generation = pool_generation;  // no job taken yet
         platform_monitor_unlock(&pool_monitor);
         if (!platform_thread_start(&t->thread, pool_thread_main, t, HELPER_STACK_BYTES)) {
-            eval_caches_free(&t->caches);
             platform_monitor_destroy(&t->worker.result_lock);
-            delete t;
+            pool_thread_free(t);
             refused = 1;
             break;
         }

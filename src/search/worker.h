@@ -117,6 +117,10 @@ using SearchPollFunction = void (*)(SearchWorker* worker);
 void search_poll(SearchWorker* w);  // poll.h
 
 struct SearchWorker {
+    // The working copy of the game board. First, so that the board of a node and its worker
+    // share one address: the search reaches both through one register.
+    Board board;
+
     // Counted at every node.
     int64_t nodes = 0;
     int max_ply = 0;
@@ -148,7 +152,6 @@ struct SearchWorker {
     PlyInfo ply_info[MAX_PLY];
     MoveList root_moves;
     MultiPvSlot pv_slots[MULTIPV_MAX];
-    Board board;                // the working copy of the game board
 
     // The deepest iteration completed in this search (0: none yet), with its line and
     // seldepth: written under `result_lock`, read by the main thread at the end.

@@ -26,8 +26,8 @@ NodeContext context(Board* board, int depth, int node_type, int alpha) {
     pv[0] = 12;  // a non-empty line, to see futility empty it
     pv[1] = 0;
     NodeContext node{};
+    search_main.board = *board;  // the plan reads the worker's board
     node.worker = &search_main;
-    node.board = board;
     node.depth = depth;
     node.ply = 3;
     node.node_type = node_type;
