@@ -112,6 +112,12 @@ std::atomic<int64_t> main_nodes{0};
 // far off when the search has none, and whether some thread has completed a line.
 std::atomic<int64_t> shared_node_bound{INT64_MAX};
 std::atomic<int64_t> shared_deadline_ms{INT64_MAX};
+// The soft time target (ms), and when the main thread last polled: a main thread that has not
+// polled for a while past the target is starved of processor time by the helpers (more
+// threads than cores), and the helpers then end the search for it.
+std::atomic<int64_t> shared_target_ms{INT64_MAX};
+std::atomic<int64_t> main_poll_ms{0};
+constexpr int64_t MAIN_STARVED_MS = 10;
 std::atomic<bool> any_line_completed{false};
 // The deepest iteration the main thread, and any helper, has completed in this search.
 std::atomic<int> main_depth_done{0};
@@ -311,10 +317,14 @@ void search_helper_poll(SearchWorker* w) {
         helpers_stop.store(true, std::memory_order_relaxed);
         throw SearchAbandon{};
     }
-    const int64_t deadline = shared_deadline_ms.load(std::memory_order_relaxed);
-    if (deadline != INT64_MAX && platform_wall_ms() >= deadline) {
-        helpers_stop.store(true, std::memory_order_relaxed);
-        throw SearchAbandon{};
+    const int64_t target = shared_target_ms.load(std::memory_order_relaxed);
+    if (target != INT64_MAX) {
+        const int64_t now = platform_wall_ms();
+        if (now >= shared_deadline_ms.load(std::memory_order_relaxed) ||
+            (now >= target && now - main_poll_ms.load(std::memory_order_relaxed) >= MAIN_STARVED_MS)) {
+            helpers_stop.store(true, std::memory_order_relaxed);
+            throw SearchAbandon{};
+        }
     }
 }
 
@@ -324,10 +334,16 @@ void search_helpers_publish_limits(SearchWorker* w) {
     const SearchLimits& limits = search_limits;
     shared_node_bound.store(limits.node_bounded && !limits.infinite ? limits.node_bound : INT64_MAX,
                             std::memory_order_relaxed);
-    int64_t deadline = INT64_MAX;
-    if (limits.time_bounded && !limits.infinite && search_timer.is_running)
-        deadline = int64_t(search_timer.wall_started * 1000.0 + limits.time_maximum * 1000.0) + 1;
+    int64_t deadline = INT64_MAX, target = INT64_MAX;
+    if (limits.time_bounded && !limits.infinite && search_timer.is_running) {
+        const double started_ms = search_timer.wall_started * 1000.0;
+        deadline = int64_t(started_ms + limits.time_maximum * 1000.0) + 1;
+        target = int64_t(started_ms + limits.time_target * 1000.0) + 1;
+        if (target > deadline) target = deadline;
+    }
+    main_poll_ms.store(platform_wall_ms(), std::memory_order_relaxed);
     shared_deadline_ms.store(deadline, std::memory_order_relaxed);
+    shared_target_ms.store(target, std::memory_order_relaxed);
     if (w->line_completed) any_line_completed.store(true, std::memory_order_relaxed);
 }
 
