@@ -219,8 +219,6 @@ void worker_search_reset(SearchWorker* w) {
     w->line_completed = false;
     w->root_depth = w->root_move = w->root_move_index = w->root_move_count = 0;
     w->pv_slots[0] = MultiPvSlot{};
-    w->completed_depth.store(0, std::memory_order_relaxed);
-    w->completed_seldepth = 0;
 }
 
 void worker_publish_completed(SearchWorker* w, int depth) {
@@ -407,6 +405,8 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     main_overtaken = false;
     for (auto& slot : root_busy) slot.store(0, std::memory_order_relaxed);
     root_sharing.store(true, std::memory_order_relaxed);
+    // A helper not yet scheduled must not show the line of an earlier search.
+    for (int k = 1; k < count; k++) pool_worker(k)->completed_depth.store(0, std::memory_order_relaxed);
     helpers_running = count - 1;
     helpers_counted = helpers_running;
     // Under a node limit every thread polls often enough that the count is overshot by at

@@ -166,7 +166,8 @@ extern SearchWorker search_main;
 
 inline void ply_info_clear(SearchWorker* w, int ply) { w->ply_info[ply] = PlyInfo{}; }
 
-// Per search: the counters, the iteration flags and the completed result emptied.
+// Per search: the counters and the iteration flags emptied (the completed result is emptied
+// by whoever starts the worker, before it runs).
 void worker_search_reset(SearchWorker* w);
 
 // ---------------------------------------------------------------------------
