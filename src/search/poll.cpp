@@ -83,7 +83,8 @@ void search_poll(SearchWorker* w) {
     if (limits.node_bounded) {
         int64_t nodes = search_nodes_total();
         if (nodes >= limits.node_bound) {
-            if (state.line_completed && !limits.infinite) throw SearchAbandon{};
+            // A helper's completed line will do: the choice at the end takes it.
+            if ((state.line_completed || search_helpers_line_completed()) && !limits.infinite) throw SearchAbandon{};
         } else {
             node_limit_countdown(w, limits.node_bound - nodes, search_threads_counted());
         }

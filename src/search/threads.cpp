@@ -345,6 +345,10 @@ void search_helpers_publish_limits(SearchWorker* w) {
     if (w->line_completed) any_line_completed.store(true, std::memory_order_relaxed);
 }
 
+bool search_helpers_line_completed() {
+    return helpers_running > 0 && helper_depth_done.load(std::memory_order_relaxed) > 0;
+}
+
 bool search_helpers_stopping() { return helpers_running > 0 && helpers_stop.load(std::memory_order_relaxed); }
 
 bool search_helpers_overtake(int depth) {

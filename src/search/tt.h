@@ -53,6 +53,7 @@ struct TableSize {
 // table held stays as it is. The new table is allocated before the old one is released.
 TableSize tt_resize(TransTable* table = &trans_table);
 void tt_free(TransTable* table = &trans_table);
+// Empties every entry; a large table is emptied by the search pool's threads together.
 void tt_clear(TransTable* table = &trans_table);
 void tt_set_generation(TransTable* table, int generation);
 void tt_next_generation(TransTable* table = &trans_table);

@@ -206,6 +206,8 @@ bool search_helpers_overtake(int depth);
 bool search_helpers_overtaken();
 // The deepest line a helper has completed in this search, copied; returns its depth.
 int search_helpers_take_result(MultiPvSlot* slot, int* seldepth);
+// Whether a helper has completed a root line in this search.
+bool search_helpers_line_completed();
 // Whether the helpers have been told to stop (a helper saw a limit pass).
 bool search_helpers_stopping();
 // The main thread's poll: its node count and the limits as they stand now (a "ponderhit"

@@ -34,6 +34,8 @@ void engine_init() {
 }
 
 void shell_table_resize() {
+    // The pool's threads share the work of emptying a large table: they start now.
+    search_pool_resize(option_int("Threads"));
     TableSize size = tt_resize();
     if (size.reduced)
         send_line("info string Hash: %d MB could not be allocated, using %d MB", size.asked_mb, size.held_mb);
