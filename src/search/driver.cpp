@@ -167,7 +167,9 @@ void search_start(const Board* game) {
     SearchLimits& limits = search_limits;
 
     memset(search_control.pv_lines, 0, sizeof search_control.pv_lines);
-    // A playing level is calibrated on one thread: more would spend its budget differently.
+    // The pool follows the option; a playing level is calibrated on one thread, and more
+    // would spend its budget differently.
+    if (search_pool_size() != option_int("Threads")) search_pool_resize(option_int("Threads"));
     const int threads = strength_plan.active ? 1 : option_int("Threads");
     int lines = option_int("MultiPV");
     if (lines < 1) lines = 1;

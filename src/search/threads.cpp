@@ -395,7 +395,6 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     helper_tablebase_hits.store(0, std::memory_order_relaxed);
     if (threads < 1) threads = 1;
     if (threads > THREADS_MAX) threads = THREADS_MAX;
-    if (threads != pool_size) search_pool_resize(threads);
     const int count = threads < pool_size ? threads : pool_size;
     if (count <= 1) return 1;
 

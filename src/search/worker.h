@@ -187,7 +187,7 @@ int search_pool_size();
 // being index 0) and returns when every call has returned.
 void search_pool_run(int count, void (*fn)(int index, int count, void* context), void* context);
 
-// Wakes the first threads - 1 helpers (clamped to the pool) on the root position and its
+// Wakes the first threads - 1 helpers (clamped to the pool's size) on the root position and its
 // ordered moves; returns the number of threads now searching, the main thread included.
 int search_helpers_start(int threads, const Board* root, const MoveList* root_moves);
 // Tells every helper to stop and waits until each is back asleep; their nodes stay counted.

@@ -244,3 +244,91 @@ TEST(ThreadsProtocol, PoolFollowsTheOptionAndSleepsBetweenSearches) {
     e.line("quit");
     EXPECT_EQ(e.wait_exit(5000), 0) << "quit joins the pool";
 }
+
+// Commands at random moments of threaded searches of every kind: each search ends with a
+// legal bestmove (a stop is sent where the search would not end by itself), the option
+// changes between searches, and "quit" in the middle of a search ends the process.
+TEST(ThreadsProtocol, AnswersCommandsAtRandomMoments) {
+    Engine e("3");
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    const std::set<std::string> legal = legal_after(fen);
+    const char* gos[] = {"go infinite", "go ponder wtime 500 btime 500", "go movetime 40", "go nodes 30000",
+                         "go depth 6", "go wtime 300 btime 300"};
+    const char* threads[] = {"1", "4", "2", "3"};
+    unsigned seed = 2027;
+    auto random_below = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 16; round++) {
+        e.line(std::string("position fen ") + fen);
+        const std::string go = gos[random_below(6)];
+        e.line(go);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random_below(40)));
+        Lines before;  // a search that ended by itself may have sent its bestmove already
+        switch (random_below(3)) {
+        case 0:
+            e.line("isready");
+            before = e.read_until("readyok", 5000);
+            EXPECT_FALSE(before.empty()) << go;
+            break;
+        case 1:
+            e.line("ponderhit");
+            break;
+        default:
+            break;
+        }
+        e.line("stop");  // ends an infinite or ponder search; too late for the others is fine
+        auto sent = std::find_if(before.begin(), before.end(),
+                                 [](const std::string& l) { return starts_with(l, "bestmove "); });
+        Lines lines = sent != before.end() ? Lines{*sent} : e.read_until("bestmove", 10000);
+        EXPECT_EQ(legal.count(bestmove_of(lines)), 1u)
+            << "round " << round << ", " << go << ": " << (lines.empty() ? "no line" : lines.back());
+        e.line(std::string("setoption name Threads value ") + threads[round % 4]);
+    }
+    e.line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(random_below(50)));
+    e.line("quit");
+    EXPECT_EQ(e.wait_exit(5000), 0) << "quit in the middle of a threaded search";
+}
+
+// The node count with threads: once a line is completed, the search ends within a
+// hundredth of the count plus a thousand nodes, with the move of a completed line.
+TEST(ThreadsProtocol, NodeLimitsHoldAcrossThreads) {
+    Engine e("4");
+    const char* fen = "r2q1rk1/pp1nbppp/2p1pn2/3p1b2/2PP4/1PN1PN2/PB3PPP/R2QKB1R w KQ - 1 9";
+    for (long long limit : {20000LL, 200000LL}) {
+        e.line("ucinewgame");
+        e.line(std::string("position fen ") + fen);
+        e.line("go nodes " + std::to_string(limit));
+        Lines lines = e.read_until("bestmove", 30000);
+        ASSERT_FALSE(lines.empty());
+        long long nodes = -1;
+        for (const std::string& l : lines)
+            if (starts_with(l, "info time ")) nodes = field_of(words_of(l), "nodes");
+        EXPECT_GE(nodes, limit) << "go nodes " << limit;
+        EXPECT_LE(nodes, limit + limit / 100 + 1000) << "go nodes " << limit;
+        EXPECT_EQ(legal_after(fen).count(bestmove_of(lines)), 1u);
+    }
+}
+
+// A playing level is calibrated on one thread: with "Threads" at 4 it searches on one
+// thread, within the budget of its rating (1350: at most 1600 nodes and 30% more, plus the
+// polls' step), as at 1.
+TEST(ThreadsProtocol, LevelsSearchOnOneThreadWhateverTheOption) {
+    Engine e("4");
+    e.line("setoption name UCI_LimitStrength value true");
+    e.line("setoption name UCI_Elo value 1350");
+    const char* fen = "r2q1rk1/pp1nbppp/2p1pn2/3p1b2/2PP4/1PN1PN2/PB3PPP/R2QKB1R w KQ - 1 9";
+    for (int move = 0; move < 4; move++) {
+        e.line(std::string("position fen ") + fen);
+        e.line("go movetime 50");
+        Lines lines = e.read_until("bestmove", 10000);
+        long long nodes = -1;
+        for (const std::string& l : lines)
+            if (starts_with(l, "info time ")) nodes = field_of(words_of(l), "nodes");
+        EXPECT_GT(nodes, 0);
+        EXPECT_LE(nodes, 1600 * 13 / 10 + 250) << "a level's budget at Threads 4";
+        EXPECT_EQ(e.thread_count(), 4) << "the pool stays; the level just does not wake it";
+    }
+}
