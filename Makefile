@@ -43,3 +43,25 @@ windows:
 
 clean:
 	rm -rf $(BUILD)
+
+# ---- Testing frameworks: `make [-j] EXE=<path> [CXX=<compiler>]` (OpenBench's worker) -------
+# Builds the native engine alone and copies it to <path>. With GCC (the default) the build is
+# profile-guided as `make build`'s; another compiler builds in one pass without profiles (the
+# profile flags are GCC's). Its own build directory per compiler under $(BUILD), without the
+# tests and the 32-bit flavours, and no package installation. The compilers' temporary files
+# go there too: nothing is written outside the source tree and <path>'s folder.
+ifdef EXE
+EXE_CXX := $(if $(filter command line environment,$(origin CXX)),$(CXX),g++)
+EXE_BUILD := $(abspath $(BUILD))/exe-$(notdir $(EXE_CXX))
+EXE_OTHER := $(shell $(EXE_CXX) -dM -E -x c++ /dev/null 2>/dev/null | grep -c -e __clang__ -e __INTEL)
+EXE_PGO := $(if $(filter 0,$(EXE_OTHER)),$(or $(CORVANE_PGO),USE),OFF)
+.DEFAULT_GOAL := exe
+.PHONY: exe
+exe:
+	@mkdir -p $(EXE_BUILD)/tmp "$(dir $(abspath $(EXE)))"
+	@TMPDIR=$(EXE_BUILD)/tmp CORVANE_PGO=$(EXE_PGO) CORVANE_TARGETS=corvane_x64 \
+	    CORVANE_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=$(EXE_CXX) -DCORVANE_TESTS=OFF" \
+	    bash tools/pgo-build.sh $(EXE_BUILD) $(JOBS)
+	cp $(EXE_BUILD)/corvane_x64 "$(abspath $(EXE))"
+endif
+# ---- end of the EXE= block ---------------------------------------------------------------

@@ -40,8 +40,6 @@ foreach(tag ${CORVANE_WINDOWS_FLAVOURS})
   endif()
 endforeach()
 if(windows_tools)
-  set_source_files_properties(tools/corvane_tool/bench.cpp PROPERTIES
-    COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/tools/windows/tool_posix.h")
   add_custom_target(windows_tools)
   add_dependencies(windows_tools ${windows_tools})
 endif()
