@@ -6,21 +6,28 @@
 # 3. <build>: every target, compiled with the profiles.
 # CORVANE_PGO=OFF in the environment builds without profiles, in one pass. CORVANE_NATIVE=OFF
 # builds the 64-bit engine for any x86-64 processor rather than this machine's (cmake/native.cmake);
-# both passes get the same setting, so that the profiles fit the code.
+# CORVANE_ARCH=x86-64 or x86-64-v3 builds it for that instruction-set level (the release builds);
+# both passes get the same settings, so that the profiles fit the code. CORVANE_TARGETS (a
+# space-separated list) builds only those targets in the last pass, and with
+# CORVANE_X86_32=OFF the training skips the 32-bit flavours; CORVANE_RELEASE=ON builds the 64-bit
+# programs as packaged (cmake/native.cmake).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "$1" && cd "$1" && pwd)
 jobs=$2
 data=$build/pgo-data
-native=-DCORVANE_NATIVE=${CORVANE_NATIVE:-ON}
+native=(-DCORVANE_NATIVE="${CORVANE_NATIVE:-ON}" -DCORVANE_ARCH="${CORVANE_ARCH:-}"
+        -DCORVANE_X86_32="${CORVANE_X86_32:-ON}" -DCORVANE_RELEASE="${CORVANE_RELEASE:-OFF}")
+final=()
+for t in ${CORVANE_TARGETS:-}; do final+=(--target "$t"); done
 if [ "${CORVANE_PGO:-USE}" = OFF ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=OFF "$native" >/dev/null
-    exec cmake --build "$build" -j "$jobs"
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=OFF "${native[@]}" >/dev/null
+    exec cmake --build "$build" -j "$jobs" "${final[@]}"
 fi
 
 train=$build/pgo-train
 cmake -S "$root" -B "$train" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=GENERATE \
-    -DCORVANE_PGO_DATA="$data" "$native" >/dev/null
+    -DCORVANE_PGO_DATA="$data" "${native[@]}" >/dev/null
 targets=(corvane_tool)
 if grep -q '^CORVANE_HAVE_M32:INTERNAL=1' "$train/CMakeCache.txt"; then
     targets+=(corvane_tool_any corvane_tool_mmx corvane_tool_sse2)
@@ -38,5 +45,5 @@ if [ "$stale" = 1 ]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=USE \
-    -DCORVANE_PGO_DATA="$data" "$native" >/dev/null
-cmake --build "$build" -j "$jobs"
+    -DCORVANE_PGO_DATA="$data" "${native[@]}" >/dev/null
+cmake --build "$build" -j "$jobs" "${final[@]}"
