@@ -21,7 +21,7 @@ run: build
 	@$(BUILD)/corvane_x64
 
 test: deps-test build
-	cd $(BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -LE package
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
 	CHECKS_BUILD=$(abspath $(BUILD))/checks JOBS=$(JOBS) bash tools/checks-build.sh
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
@@ -43,3 +43,28 @@ windows:
 
 clean:
 	rm -rf $(BUILD)
+
+# ---- Install and release packages ------------------------------------------------------------
+# make install [PREFIX=/usr/local] [DESTDIR=]: the engine built for this machine as
+#   $(PREFIX)/games/corvane (where Debian puts its chess engines), the man page corvane(6) and
+#   the README and copyright note in $(PREFIX)/share/doc/corvane (tools/install.sh).
+# make uninstall: removes what the last make install copied.
+# make package: the .deb, the Linux tarball and the Windows zip in $(BUILD)/packages, built for
+#   any x86-64 processor and for x86-64-v3 rather than for this machine (tools/package.sh).
+# make test-package: makes the packages and tries each from an unpacked folder.
+PREFIX ?= /usr/local
+.PHONY: install uninstall package test-package
+
+install: build
+	@bash tools/install.sh $(BUILD) "$(DESTDIR)" "$(PREFIX)"
+
+uninstall:
+	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs -d '\n' rm -fv <$(BUILD)/install_manifest.txt; \
+	else echo "uninstall: no $(BUILD)/install_manifest.txt: nothing was installed from this build"; fi
+
+package: deps
+	@bash tools/package.sh $(BUILD) $(JOBS)
+
+test-package: deps-test build
+	cd $(BUILD) && ctest --output-on-failure -L package
+# ---- end of install and release packages ------------------------------------------------------

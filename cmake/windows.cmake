@@ -8,11 +8,13 @@ set(CORVANE_WINDOWS_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the Windows execut
 # Flavour tag, executable, instruction-set flags: the 32-bit flavours are those of the
 # Linux 32-bit builds.
 # corvane_x64 runs on any 64-bit processor; corvane_x64_v3 needs x86-64-v3 (AVX2, BMI2, FMA:
-# Haswell, Zen and later), without fused multiply-adds so that it searches as the others do.
+# Haswell, Zen and later), without fused multiply-adds so that it searches as the others do,
+# and with vectors of 16 bytes: with 32-byte ones clang aligns thread-local arrays to 32, more
+# than the 16 that Windows gives each thread's copy, and the aligned stores into them fault.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(CORVANE_WINDOWS_FLAVOURS x64 x64v3)
   set(CORVANE_FLAVOUR_x64 corvane_x64)
-  set(CORVANE_FLAVOUR_x64v3 corvane_x64_v3 -march=x86-64-v3 -ffp-contract=off)
+  set(CORVANE_FLAVOUR_x64v3 corvane_x64_v3 -march=x86-64-v3 -ffp-contract=off -mprefer-vector-width=128)
 else()
   include(cmake/x86_flavours.cmake)
   set(CORVANE_WINDOWS_FLAVOURS ${CORVANE_X86_FLAVOURS})

@@ -35,6 +35,19 @@ echo "package: the Windows executables"
 bash "$root/tools/build-windows.sh" "$build" >"$build/windows-build.log" 2>&1 ||
     { tail -n 40 "$build/windows-build.log"; echo "package: the Windows build failed" >&2; exit 1; }
 
+# Windows gives each thread a copy of the thread-local data in a heap block aligned to 16 bytes
+# (64-bit) or 8 (32-bit), whatever alignment the program asks for: an object file that asks for
+# more gets aligned vector stores that fault at random (clang raises arrays to 32 bytes for AVX).
+for arch in x86_64:4 i686:3; do
+    objects=$(find "$build/windows/${arch%:*}-clang" -path '*/corvanewin_*' -name '*.obj' 2>/dev/null)
+    [ -n "$objects" ] || { echo "package: no Windows objects in $build/windows/${arch%:*}-clang" >&2; exit 1; }
+    # shellcheck disable=SC2086
+    over=$(objdump -h $objects | awk -v max="${arch#*:}" '
+        /file format/ { file = $1 }
+        $2 ~ /^\.tls/ { split($NF, a, "\\*\\*"); if (a[2] + 0 > max) print file, $2, $NF }')
+    [ -z "$over" ] || { echo "package: thread-local data aligned beyond what Windows gives:" >&2; echo "$over" >&2; exit 1; }
+done
+
 # A fresh staging project each time, so that nothing of an earlier release is packed.
 rm -rf "$build/package" "$out"
 cmake -S "$root/cmake/package" -B "$build/package" \
