@@ -56,11 +56,10 @@ PREFIX ?= /usr/local
 .PHONY: install uninstall package test-package
 
 install: build
-	@bash tools/install.sh $(BUILD) "$(DESTDIR)" "$(PREFIX)"
+	@bash tools/install.sh install $(BUILD) "$(DESTDIR)" "$(PREFIX)"
 
 uninstall:
-	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs -d '\n' rm -fv <$(BUILD)/install_manifest.txt; \
-	else echo "uninstall: no $(BUILD)/install_manifest.txt: nothing was installed from this build"; fi
+	@bash tools/install.sh uninstall $(BUILD) "$(DESTDIR)"
 
 package: deps
 	@bash tools/package.sh $(BUILD) $(JOBS)

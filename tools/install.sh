@@ -1,26 +1,50 @@
 #!/bin/bash
-# `make install`: copies the engine, its man page and docs under DESTDIR/PREFIX (the files are
-# named in cmake/install.cmake). Every directory it would write to is checked first, so that a
-# PREFIX it cannot write to fails before anything is copied.
-#   tools/install.sh <build dir> <DESTDIR, may be empty> <PREFIX>
+# `make install` and `make uninstall`: the engine, its man page and docs under DESTDIR/PREFIX
+# (the files are named in cmake/install.cmake).
+#   tools/install.sh install <build dir> <DESTDIR, may be empty> <PREFIX>
+#   tools/install.sh uninstall <build dir> <DESTDIR, may be empty>
+# Before anything is copied, each destination directory is made and written to once; if one
+# cannot be, the directories just made are removed again and nothing is installed.
 set -eu
-build=$1
-destdir=$2
-prefix=$3
+action=$1
+build=$2
+destdir=${3:-}
+[ -z "$destdir" ] || destdir=$(realpath -m "$destdir")
+manifest=$build/install_manifest.txt
+
+if [ "$action" = uninstall ]; then
+    [ -f "$manifest" ] || { echo "uninstall: no $manifest: nothing was installed from this build"; exit 0; }
+    while IFS= read -r file || [ -n "$file" ]; do
+        [ -n "$file" ] && rm -fv "$destdir$file"
+    done <"$manifest"
+    rm -f "$manifest"
+    exit 0
+fi
+
+prefix=$4
 case $prefix in
 /*) ;;
 *) echo "install: PREFIX must be an absolute path, not '$prefix'" >&2; exit 1 ;;
 esac
-[ -z "$destdir" ] || destdir=$(realpath -m "$destdir")
+made=()
+undo() {
+    local i
+    for ((i = ${#made[@]} - 1; i >= 0; i--)); do rmdir "${made[i]}" 2>/dev/null || true; done
+}
 for dir in games share/man/man6 share/doc/corvane; do
     target=$destdir$prefix/$dir
-    # The deepest directory that exists must be writable for the rest to be made.
+    missing=()
     probe=$target
-    while [ ! -e "$probe" ]; do probe=$(dirname "$probe"); done
-    if [ ! -d "$probe" ] || [ ! -w "$probe" ]; then
-        echo "install: cannot write to $probe (for $target): nothing installed." >&2
-        echo "install: choose a PREFIX you may write to (make install PREFIX=\$HOME/.local) or install as root." >&2
-        exit 1
+    while [ ! -e "$probe" ]; do missing=("$probe" "${missing[@]}"); probe=$(dirname "$probe"); done
+    if mkdir -p "$target" 2>/dev/null && made+=("${missing[@]}") &&
+        : 2>/dev/null >"$target/.corvane-install-probe"; then
+        rm -f "$target/.corvane-install-probe"
+        continue
     fi
+    made+=("${missing[@]}")
+    undo
+    echo "install: cannot write to $target: nothing installed." >&2
+    echo "install: choose a PREFIX you may write to (make install PREFIX=\$HOME/.local) or install as root." >&2
+    exit 1
 done
 DESTDIR=$destdir cmake --install "$build" --prefix "$prefix"
