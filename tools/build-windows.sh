@@ -6,13 +6,14 @@
 # (emulated TLS, 10-14% of the speed at one thread, measured in README).
 # Usage: tools/build-windows.sh [<build dir> [tools]]   (default: build)
 #   tools: also corvane_tool for each flavour (corvane_tool_x64.exe, ...: bench under Wine).
+#   JOBS: parallel compile jobs (default: all processors).
 #   WINDOWS_CC=gcc builds with mingw-w64's GCC instead (emulated TLS), into the same files.
 # Installs mingw-w64 and clang through apt-get when run as root and they are missing.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 out=$build/windows
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=()
 [ "${2:-}" = tools ] && targets=(--target all windows_tools)
 compiler=${WINDOWS_CC:-clang}

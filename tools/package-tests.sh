@@ -142,6 +142,13 @@ for exe in $exes; do
     [ -z "$dlls" ] || fail "zip: $exe imports $dlls"
 done
 host=$build/windows/pipe_host.exe
+have_wine() { command -v wine >/dev/null && { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null; }; }
+if ! have_wine && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+    echo "installing: wine wine32 wine64"
+    { dpkg --add-architecture i386 && apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 wine wine32 wine64 >/dev/null; } ||
+        echo "apt-get could not install Wine"
+fi
 if ! command -v wine >/dev/null || ! { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null; } || [ ! -f "$host" ]; then
     echo "SKIPPED: the zip's executables not run: Wine with wine32 and wine64 is needed (make test sets it up)"
 else

@@ -32,7 +32,7 @@ for arch in x86-64 x86-64-v3; do
 done
 
 echo "package: the Windows executables"
-bash "$root/tools/build-windows.sh" "$build" >"$build/windows-build.log" 2>&1 ||
+JOBS=$jobs bash "$root/tools/build-windows.sh" "$build" >"$build/windows-build.log" 2>&1 ||
     { tail -n 40 "$build/windows-build.log"; echo "package: the Windows build failed" >&2; exit 1; }
 
 # Windows gives each thread a copy of the thread-local data in a heap block aligned to 16 bytes

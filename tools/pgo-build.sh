@@ -16,8 +16,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "$1" && cd "$1" && pwd)
 jobs=$2
 data=$build/pgo-data
-native=(-DCORVANE_NATIVE="${CORVANE_NATIVE:-ON}" -DCORVANE_ARCH="${CORVANE_ARCH:-}"
-        -DCORVANE_X86_32="${CORVANE_X86_32:-ON}" -DCORVANE_RELEASE="${CORVANE_RELEASE:-OFF}")
+native=(-DCORVANE_NATIVE="${CORVANE_NATIVE:-ON}")
+# The others only when given, so that a build directory keeps what it was configured with.
+for setting in CORVANE_ARCH CORVANE_X86_32 CORVANE_RELEASE; do
+    [ -z "${!setting+set}" ] || native+=("-D$setting=${!setting}")
+done
 final=()
 for t in ${CORVANE_TARGETS:-}; do final+=(--target "$t"); done
 if [ "${CORVANE_PGO:-USE}" = OFF ]; then
