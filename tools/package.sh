@@ -12,6 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
 out=$build/packages
+mkdir -p "$build"
 bash "$root/tools/install-deps.sh" package
 
 want=$(tr -d '[:space:]' <"$root/bench-signature")
