@@ -21,6 +21,7 @@ deb=$packages/corvane_${version}_amd64.deb
 tarball=$packages/corvane-$version-linux-x86_64.tar.gz
 zip=$packages/corvane-$version-windows.zip
 for f in "$deb" "$tarball" "$zip"; do [ -f "$f" ] || { echo "FAILED: no $f"; exit 1; }; done
+(cd "$packages" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the packages"
 v3=yes
 grep -qw avx2 /proc/cpuinfo && grep -qw bmi2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo ||
     { v3=no; echo "SKIPPED: the x86-64-v3 engines not run: this processor lacks AVX2, BMI2 or FMA"; }
@@ -132,9 +133,9 @@ want_zip=$(for f in README.txt copyright.txt $exes; do echo "$top/$f"; done | so
 [ "$got_zip" = "$want_zip" ] || fail "zip: its files are '$got_zip' rather than '$want_zip'"
 unzip -q "$zip" -d "$scratch/zip" || fail "zip: unzip"
 for text in README.txt copyright.txt; do
-    # Every line ends in CR LF: no LF without its CR.
-    [ -s "$scratch/zip/$top/$text" ] && ! grep -q $'[^\r]$' "$scratch/zip/$top/$text" &&
-        [ "$(tail -c 2 "$scratch/zip/$top/$text" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+    # Every line ends in CR LF, the last one too.
+    f=$scratch/zip/$top/$text
+    [ -s "$f" ] && [ "$(grep -c $'\r$' "$f")" = "$(wc -l <"$f")" ] && [ "$(tail -c 1 "$f")" = "" ] ||
         fail "zip: $text has lines without CR LF"
 done
 for exe in $exes; do

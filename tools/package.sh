@@ -1,6 +1,7 @@
 #!/bin/bash
 # `make package`: the release packages in <build>/packages/:
 #   corvane_<version>_amd64.deb, corvane-<version>-linux-x86_64.tar.gz, corvane-<version>-windows.zip
+#   and SHA256SUMS
 # 1. the two portable Linux engines, profile-guided like `make build`: <build>/release-x86-64
 #    (any x86-64 processor) and <build>/release-x86-64-v3 (AVX2, BMI2, FMA), linked as
 #    packaged (CORVANE_RELEASE), each checked against bench-signature where this processor can run it;
@@ -61,4 +62,6 @@ for generator in DEB TGZ ZIP; do
         { cat "$build/package.log"; echo "package: cpack -G $generator failed" >&2; exit 1; }
 done
 rm -rf "$out/_CPack_Packages"
+# The checksums a download page shows beside the files.
+(cd "$out" && sha256sum -- *.deb *.tar.gz *.zip >SHA256SUMS)
 ls -l "$out"
