@@ -33,12 +33,13 @@ if(NOT CORVANE_SANITIZE AND NOT CORVANE_FUZZ AND NOT CORVANE_TSAN AND CMAKE_CXX_
     endif()
   endif()
 endif()
-# The packaged builds (CORVANE_RELEASE): the C++ run-time linked in, so that they need no more
-# than the C library and one binary runs on older and newer Linux systems alike; relocations
-# read-only and bound at start; the C library's checked string functions.
-option(CORVANE_RELEASE "Build the 64-bit engine as packaged: static C++ run-time, hardened" OFF)
+# The packaged builds (CORVANE_RELEASE): relocations read-only and bound at start, the C
+# library's checked string functions. The C++ run-time stays shared: linked in, it would need
+# C library 2.36 (its random device calls arc4random), where the shared one runs from 2.34 on
+# (Ubuntu 22.04, RHEL 9) and needs no libstdc++ newer than GCC 5's.
+option(CORVANE_RELEASE "Build the 64-bit engine as packaged (hardened)" OFF)
 if(CORVANE_RELEASE)
-  list(APPEND corvane_native_link -static-libstdc++ -static-libgcc -Wl,-z,relro -Wl,-z,now)
+  list(APPEND corvane_native_link -Wl,-z,relro -Wl,-z,now)
   add_compile_definitions(_FORTIFY_SOURCE=2)
 endif()
 # corvane_native(<library> <program>...): the flags above for the library and the programs;

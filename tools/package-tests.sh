@@ -71,10 +71,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
     [ "$(field Section)" = games ] || fail ".deb: control fields: $(dpkg-deb -f "$deb" Package Version Architecture Section | tr '\n' ' ')"
 depends=$(field Depends)
 [ -n "$depends" ] || fail ".deb: no Depends"
+# The C library and the C++ run-time (libgcc-s1 is the part of it that libstdc++6 itself needs).
 for dep in ${depends//,/ }; do
     case $dep in
-    libc6 | libstdc++6 | "("* | *")" | ">="* | [0-9]*) ;;
-    *) fail ".deb: depends on $dep (only libc6 and libstdc++6 are wanted): $depends" ;;
+    libc6 | libstdc++6 | libgcc-s1 | "("* | *")" | ">="* | [0-9]*) ;;
+    *) fail ".deb: depends on $dep (only the C and C++ run-times are wanted): $depends" ;;
     esac
 done
 expected_deb="./usr/games/corvane
@@ -119,8 +120,12 @@ want_tar="$top/README.md $top/copyright $top/corvane $top/corvane-v3 $top/corvan
 [ "$got_tar" = "$want_tar" ] || fail "tarball: its files are '$got_tar' rather than '$want_tar'"
 mkdir -p "$scratch/tar" && tar -xzf "$tarball" -C "$scratch/tar" || fail "tarball: tar -x"
 for engine in corvane corvane-v3; do
-    needed=$(objdump -p "$scratch/tar/$top/$engine" | sed -n 's/^ *NEEDED *//p' | grep -v -E '^(libc|libm|ld-linux-x86-64)\.so' | tr '\n' ' ')
-    [ -z "$needed" ] || fail "tarball: $engine needs $needed beyond the C library"
+    needed=$(objdump -p "$scratch/tar/$top/$engine" | sed -n 's/^ *NEEDED *//p' |
+        grep -v -E '^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64)\.so' | tr '\n' ' ')
+    [ -z "$needed" ] || fail "tarball: $engine needs $needed beyond the C and C++ run-times"
+    # Runs on systems as old as their C library 2.34 (Ubuntu 22.04, RHEL 9) and GCC 5's libstdc++.
+    newest=$(objdump -T "$scratch/tar/$top/$engine" | grep -o 'GLIBC_2\.[0-9]*' | sort -t. -k2 -n | tail -n 1)
+    [ "${newest#GLIBC_2.}" -le 34 ] || fail "tarball: $engine needs $newest"
 done
 session "tarball corvane" "$scratch/tar/$top/corvane"
 [ $v3 = yes ] && session "tarball corvane-v3" "$scratch/tar/$top/corvane-v3"

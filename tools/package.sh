@@ -3,7 +3,7 @@
 #   corvane_<version>_amd64.deb, corvane-<version>-linux-x86_64.tar.gz, corvane-<version>-windows.zip
 #   and SHA256SUMS
 # 1. the two portable Linux engines, profile-guided like `make build`: <build>/release-x86-64
-#    (any x86-64 processor) and <build>/release-x86-64-v3 (AVX2, BMI2, FMA), linked as
+#    (any x86-64 processor) and <build>/release-x86-64-v3 (AVX2, BMI2, FMA), hardened as
 #    packaged (CORVANE_RELEASE), each checked against bench-signature where this processor can run it;
 # 2. the Windows executables (tools/build-windows.sh, into <build>/windows);
 # 3. cpack over cmake/package, once per package.
