@@ -38,6 +38,7 @@ fi
 bash "$root/tools/install.sh" uninstall "$build" "$dest" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "uninstall"; }
 left=$(find "$dest" -type f | wc -l)
 [ "$left" -eq 0 ] || fail "uninstall left $left files"
+[ ! -e "$dest/usr/local/share/doc/corvane" ] || fail "uninstall left share/doc/corvane"
 
 # Unwritable: share/ is a file, so games/ could be made but share/man/man6 cannot.
 bad=$scratch/bad

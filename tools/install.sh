@@ -15,7 +15,10 @@ manifest=$build/install_manifest.txt
 if [ "$action" = uninstall ]; then
     [ -f "$manifest" ] || { echo "uninstall: no $manifest: nothing was installed from this build"; exit 0; }
     while IFS= read -r file || [ -n "$file" ]; do
-        [ -n "$file" ] && rm -fv "$destdir$file"
+        [ -n "$file" ] || continue
+        rm -fv "$destdir$file"
+        # The docs folder is the engine's own; games/ and man6/ are shared.
+        case $file in */share/doc/corvane/*) rmdir "$destdir${file%/*}" 2>/dev/null || true ;; esac
     done <"$manifest"
     rm -f "$manifest"
     exit 0

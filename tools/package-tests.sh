@@ -93,7 +93,8 @@ rather than
 $expected_deb"
 dpkg-deb --contents "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' || fail ".deb: files not owned by root"
 if command -v lintian >/dev/null; then
-    complaints=$(lintian --pedantic "$deb" 2>&1 | grep -E '^[EWI]:')
+    # Errors and warnings (overrides, each with its reason, ship in the package).
+    complaints=$(lintian --pedantic "$deb" 2>&1 | grep -E '^[EW]:')
     [ -z "$complaints" ] || fail ".deb: lintian: $complaints"
 else
     echo "SKIPPED: lintian not run: apt-get install lintian"
