@@ -65,5 +65,5 @@ package: deps
 	@bash tools/package.sh $(BUILD) $(JOBS)
 
 test-package: deps-test build
-	cd $(BUILD) && ctest --output-on-failure -L package
+	cd $(BUILD) && JOBS=$(JOBS) ctest --output-on-failure -L package
 # ---- end of install and release packages ------------------------------------------------------
