@@ -37,13 +37,6 @@ check: build
 test-slow: build
 	cd $(BUILD) && ctest --output-on-failure -L slow
 
-# The Windows executables, cross-compiled into $(BUILD)/windows/.
-windows:
-	@bash tools/build-windows.sh $(BUILD)
-
-clean:
-	rm -rf $(BUILD)
-
 # ---- Install and release packages ------------------------------------------------------------
 # make install [PREFIX=/usr/local] [DESTDIR=]: the engine built for this machine as
 #   $(PREFIX)/games/corvane (where Debian puts its chess engines), the man page corvane(6) and
@@ -67,3 +60,10 @@ package: deps
 test-package: deps-test build
 	cd $(BUILD) && JOBS=$(JOBS) ctest --output-on-failure -L package
 # ---- end of install and release packages ------------------------------------------------------
+
+# The Windows executables, cross-compiled into $(BUILD)/windows/.
+windows:
+	@bash tools/build-windows.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

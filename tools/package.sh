@@ -20,7 +20,8 @@ want=$(tr -d '[:space:]' <"$root/bench-signature")
 for arch in x86-64 x86-64-v3; do
     dir=$build/release-$arch
     echo "package: the engine for $arch"
-    CORVANE_ARCH=$arch CORVANE_X86_32=OFF CORVANE_RELEASE=ON CORVANE_TARGETS="corvane_x64 corvane_tool" \
+    CORVANE_CMAKE_ARGS="-DCORVANE_ARCH=$arch -DCORVANE_RELEASE=ON -DCORVANE_X86_32=OFF" \
+        CORVANE_TARGETS="corvane_x64 corvane_tool" \
         bash "$root/tools/pgo-build.sh" "$dir" "$jobs" >"$dir.log" 2>&1 ||
         { tail -n 40 "$dir.log"; echo "package: the $arch build failed (log: $dir.log)" >&2; exit 1; }
     if [ "$arch" = x86-64-v3 ] && ! grep -qw avx2 /proc/cpuinfo; then

@@ -6,31 +6,26 @@
 # 3. <build>: every target, compiled with the profiles.
 # CORVANE_PGO=OFF in the environment builds without profiles, in one pass. CORVANE_NATIVE=OFF
 # builds the 64-bit engine for any x86-64 processor rather than this machine's (cmake/native.cmake);
-# CORVANE_ARCH=x86-64 or x86-64-v3 builds it for that instruction-set level (the release builds);
-# both passes get the same settings, so that the profiles fit the code. CORVANE_TARGETS (a
-# space-separated list) builds only those targets in the last pass, and with
-# CORVANE_X86_32=OFF the training skips the 32-bit flavours; CORVANE_RELEASE=ON builds the 64-bit
-# programs as packaged (cmake/native.cmake).
+# both passes get the same setting, so that the profiles fit the code.
+# CORVANE_CMAKE_ARGS: more configure arguments for both passes (the compiler, the tests off);
+# CORVANE_TARGETS: the targets of the last pass (all by default).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "$1" && cd "$1" && pwd)
 jobs=$2
 data=$build/pgo-data
-native=(-DCORVANE_NATIVE="${CORVANE_NATIVE:-ON}")
-# The others only when given, so that a build directory keeps what it was configured with.
-for setting in CORVANE_ARCH CORVANE_X86_32 CORVANE_RELEASE; do
-    [ -z "${!setting+set}" ] || native+=("-D$setting=${!setting}")
-done
+native=-DCORVANE_NATIVE=${CORVANE_NATIVE:-ON}
+read -r -a extra <<<"${CORVANE_CMAKE_ARGS:-}"
 final=()
-for t in ${CORVANE_TARGETS:-}; do final+=(--target "$t"); done
+[ -n "${CORVANE_TARGETS:-}" ] && read -r -a final <<<"--target $CORVANE_TARGETS"
 if [ "${CORVANE_PGO:-USE}" = OFF ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=OFF "${native[@]}" >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=OFF "$native" "${extra[@]}" >/dev/null
     exec cmake --build "$build" -j "$jobs" "${final[@]}"
 fi
 
 train=$build/pgo-train
 cmake -S "$root" -B "$train" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=GENERATE \
-    -DCORVANE_PGO_DATA="$data" "${native[@]}" >/dev/null
+    -DCORVANE_PGO_DATA="$data" "$native" "${extra[@]}" >/dev/null
 targets=(corvane_tool)
 if grep -q '^CORVANE_HAVE_M32:INTERNAL=1' "$train/CMakeCache.txt"; then
     targets+=(corvane_tool_any corvane_tool_mmx corvane_tool_sse2)
@@ -48,5 +43,5 @@ if [ "$stale" = 1 ]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANE_PGO=USE \
-    -DCORVANE_PGO_DATA="$data" "${native[@]}" >/dev/null
+    -DCORVANE_PGO_DATA="$data" "$native" "${extra[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" "${final[@]}"
