@@ -21,7 +21,7 @@ run: build
 	@$(BUILD)/corvane_x64
 
 test: deps-test build
-	cd $(BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -LE package
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
 	CHECKS_BUILD=$(abspath $(BUILD))/checks JOBS=$(JOBS) bash tools/checks-build.sh
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
@@ -36,6 +36,30 @@ check: build
 
 test-slow: build
 	cd $(BUILD) && ctest --output-on-failure -L slow
+
+# ---- Install and release packages ------------------------------------------------------------
+# make install [PREFIX=/usr/local] [DESTDIR=]: the engine built for this machine as
+#   $(PREFIX)/games/corvane (where Debian puts its chess engines), the man page corvane(6) and
+#   the README and copyright note in $(PREFIX)/share/doc/corvane (tools/install.sh).
+# make uninstall: removes what the last make install copied.
+# make package: the .deb, the Linux tarball and the Windows zip in $(BUILD)/packages, built for
+#   any x86-64 processor and for x86-64-v3 rather than for this machine (tools/package.sh).
+# make test-package: makes the packages and tries each from an unpacked folder.
+PREFIX ?= /usr/local
+.PHONY: install uninstall package test-package
+
+install: build
+	@bash tools/install.sh install $(BUILD) "$(DESTDIR)" "$(PREFIX)"
+
+uninstall:
+	@bash tools/install.sh uninstall $(BUILD) "$(DESTDIR)"
+
+package: deps
+	@bash tools/package.sh $(BUILD) $(JOBS)
+
+test-package: deps-test build
+	cd $(BUILD) && JOBS=$(JOBS) ctest --output-on-failure -L package
+# ---- end of install and release packages ------------------------------------------------------
 
 # The Windows executables, cross-compiled into $(BUILD)/windows/.
 windows:
