@@ -21,7 +21,7 @@ run: build
 	@$(BUILD)/corvane_x64
 
 test: deps-test build
-	cd $(BUILD) && ctest --output-on-failure -LE package
+	cd $(BUILD) && JOBS=$(JOBS) ctest --output-on-failure
 	@cat $(BUILD)/windows/skipped.txt 2>/dev/null || true
 	CHECKS_BUILD=$(abspath $(BUILD))/checks JOBS=$(JOBS) bash tools/checks-build.sh
 	SANITIZE_BUILD=$(abspath $(BUILD))/sanitize JOBS=$(JOBS) bash tools/sanitize-check.sh
