@@ -18,6 +18,7 @@ const USAGE = `usage: node match.js -engine cmd=PROGRAM [arg=ARG]... [name=NAME]
   option.NAME=VALUE    sent as "setoption name NAME value VALUE" after uciok
 settings:
   -games N             games to play (default 2); each opening is played with both colours
+  -one-colour          each opening once instead, the first engine white
   -tc BASE[+INC]       time control in seconds (default 10+0.1)
   -tc nodes=N          fixed work instead: every move is "go nodes N", no clock; an engine
                        that sends no bestmove within -stallmargin is stalled
@@ -99,6 +100,7 @@ function parse_args(argv) {
         break;
       }
       case '-games': cfg.games = num(val(), a, 1); break;
+      case '-one-colour': cfg.one_colour = true; break;
       case '-tc': {
         const t = val();
         const n = /^nodes=(\d+)$/.exec(t);
@@ -252,8 +254,8 @@ async function main() {
     while (next < cfg.games) {
       const g = next++;
       me.game = g + 1;
-      const opening = openings[Math.floor(g / 2) % openings.length];
-      const first_white = g % 2 === 0;
+      const opening = openings[(cfg.one_colour ? g : Math.floor(g / 2)) % openings.length];
+      const first_white = cfg.one_colour || g % 2 === 0;
       const white = first_white ? 0 : 1;
       const black = 1 - white;
       let game = null;
