@@ -54,7 +54,7 @@ void rank_kept_moves(int best) {
     for (int i = 0; i < r.count; i++) {
         if (i > 0 && r.dtz[i] != r.dtz[i - 1] && step < MAX_PLY - 2) step++;
         r.value[i] = int16_t(best == SYZYGY_WIN    ? TB_WIN_SCORE - 1 - step
-                             : best == SYZYGY_LOSS ? -TB_WIN_SCORE + 1 + step
+                             : best == SYZYGY_LOSS ? -TB_WIN_BOUND - 1 - step
                                                    : search_settings.draw_score);
     }
 }
@@ -83,9 +83,15 @@ void tablebase_root_filter(MoveList* root_moves, const Board* board) {
     if (syzygy_largest == 0 || root_moves->count == 0) return;
     if (!syzygy_probe_root(board, &root_probe)) return;
     const bool rule50 = tablebase_settings.rule50;
-    // The probe has already weighed each move's distance against the halfmove clock: a win
-    // zeroes (capture, pawn move or mate) by the 100th half-move at the latest, and a
-    // zeroing move or a mate on that half-move is still in time.
+    // A win must zero (capture, pawn move or mate) by the 100th half-move: a move whose
+    // distance plus the clock is exactly 100 still wins, and a zeroing move or a mate counts
+    // 1, so on the 100th half-move it is in time. The probe weighs this already; weighing it
+    // here again keeps the rule whatever the probe does with the clock.
+    for (int i = 0; i < root_probe.count; i++) {
+        const bool late = abs_int(root_probe.move_dtz[i]) + board->fifty > 100;
+        if (late && root_probe.move_wdl[i] == SYZYGY_WIN) root_probe.move_wdl[i] = SYZYGY_CURSED_WIN;
+        if (late && root_probe.move_wdl[i] == SYZYGY_LOSS) root_probe.move_wdl[i] = SYZYGY_BLESSED_LOSS;
+    }
     // The best result among the moves the root may play ("searchmoves" may hold it to a few).
     int best = SYZYGY_LOSS;
     for (int i = 0; i < root_probe.count; i++) {
