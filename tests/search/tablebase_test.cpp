@@ -236,3 +236,11 @@ TEST(Tablebase, WonEndingsArePlayedOutWithoutRepetition) {
         }
     }
 }
+
+// A mate the search finds goes before the move that zeroes soonest: Rxe6 zeroes at once,
+// Rf1+ mates in two.
+TEST(Tablebase, FoundMateGoesBeforeTheShortestDistanceToZero) {
+    Search s = search("8/8/4rR2/8/8/1K6/8/1k6 w - - 0 1", "go depth 6", {"SyzygyPath value " + TABLES});
+    EXPECT_EQ(s.best, "f6f1");
+    EXPECT_EQ(s.score, "mate 2");
+}
