@@ -100,6 +100,16 @@ void tablebase_root_filter(MoveList* root_moves, const Board* board) {
         const int c = wdl_class(root_probe.move_wdl[i], rule50);
         if (listed && c > best) best = c;
     }
+    // Among the moves the fifty-move rule makes draws, a cursed win still wins if the
+    // opponent errs and a blessed loss loses if we do: cursed wins, then draws, then
+    // blessed losses.
+    int best_drawn = SYZYGY_LOSS;
+    for (int i = 0; i < root_probe.count; i++) {
+        bool listed = false;
+        for (int k = 0; k < root_moves->count && !listed; k++) listed = root_moves->moves[k] == root_probe.moves[i];
+        const int w = root_probe.move_wdl[i];
+        if (listed && wdl_class(w, rule50) == SYZYGY_DRAW && w > best_drawn) best_drawn = w;
+    }
     tablebase_hits += 1;
     // Only the moves that keep the best result are searched.
     int kept = 0;
@@ -107,7 +117,8 @@ void tablebase_root_filter(MoveList* root_moves, const Board* board) {
         const Move m = root_moves->moves[i];
         for (int k = 0; k < root_probe.count; k++) {
             if (root_probe.moves[k] != m) continue;
-            if (wdl_class(root_probe.move_wdl[k], rule50) == best) {
+            const int w = root_probe.move_wdl[k];
+            if (wdl_class(w, rule50) == best && (best != SYZYGY_DRAW || w == best_drawn)) {
                 root_moves->moves[kept] = m;
                 root_moves->values[kept] = root_moves->values[i];
                 tb_root.moves[kept] = m;

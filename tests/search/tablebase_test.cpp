@@ -129,8 +129,17 @@ TEST(Tablebase, SearchmovesKeepTheBestListedResult) {
     EXPECT_EQ(s.score, "cp 0");
 }
 
-// A win the fifty-move rule turns into a draw: a draw with the rule, a win without it.
+// A win the fifty-move rule turns into a draw: a draw with the rule, a win without it. With
+// the rule the engine still plays a cursed win where a shallow search would pick a plain
+// draw: the opponent may yet err.
 TEST(Tablebase, FiftyMoveOptionDecidesCursedWins) {
+    for (const char* cursed : {"2rk4/8/2K3R1/8/8/8/8/8 w - - 98 1", "8/8/8/3k4/1K6/8/P7/8 w - - 96 1"}) {
+        SCOPED_TRACE(cursed);
+        std::map<std::string, int> results = move_results(cursed);
+        Search s = search(cursed, "go depth 6", {"SyzygyPath value " + TABLES});
+        EXPECT_EQ(s.score, "cp 0");
+        EXPECT_EQ(results[s.best], 1) << s.best;
+    }
     const std::string fen = "8/8/8/4k3/8/8/8/KR6 w - - 80 1";
     Search with_rule = search(fen, "go depth 6", {"SyzygyPath value " + TABLES});
     EXPECT_EQ(with_rule.score, "cp 0");
