@@ -24,6 +24,7 @@ settings:
                        sequential test of H0 (the first engine is E0 normalised Elo better than
                        the second) against H1 (E1 better), alpha and beta default 0.05: the
                        pentanomial LLR and its bounds after every pair, stop once decided
+  -one-colour          each opening once instead, the first engine white (no pairs: not with -sprt)
   -tc BASE[+INC]       time control in seconds (default 10+0.1)
   -tc nodes=N          fixed work instead: every move is "go nodes N", no clock; an engine
                        that sends no bestmove within -stallmargin is stalled
@@ -117,6 +118,7 @@ function parse_args(argv) {
         }
         break;
       }
+      case '-one-colour': cfg.one_colour = true; break;
       case '-tc': {
         const t = val();
         const n = /^nodes=(\d+)$/.exec(t);
@@ -159,6 +161,7 @@ function parse_args(argv) {
   }
   if (cfg.engines.length !== 2) die(`need exactly two -engine settings\n${USAGE}`);
   if (cfg.ponder) cfg.engines.forEach((s) => { s.ponder = true; });
+  if (cfg.sprt && cfg.one_colour) die('-sprt needs game pairs: not with -one-colour');
   if (cfg.sprt) {
     if (!cfg.games_given) cfg.games = 20000;
     cfg.games += cfg.games % 2;  // whole pairs only
@@ -267,7 +270,7 @@ async function main() {
   const sprt_text = () => `LLR: ${llr.toFixed(2)} (${bounds.lower.toFixed(2)}, ${bounds.upper.toFixed(2)})` +
     ` [${cfg.sprt.elo0.toFixed(2)}, ${cfg.sprt.elo1.toFixed(2)}] nElo`;
   function count_pairs() {
-    while (game_scores[2 * pairs_counted] !== undefined && game_scores[2 * pairs_counted + 1] !== undefined) {
+    while (!cfg.one_colour && game_scores[2 * pairs_counted] !== undefined && game_scores[2 * pairs_counted + 1] !== undefined) {
       penta[pair_bin(game_scores[2 * pairs_counted], game_scores[2 * pairs_counted + 1])]++;
       pairs_counted++;
       if (!cfg.sprt || verdict) continue;
@@ -297,8 +300,8 @@ async function main() {
     while (next < cfg.games && !verdict) {
       const g = next++;
       me.game = g + 1;
-      const opening = openings[Math.floor(g / 2) % openings.length];
-      const first_white = g % 2 === 0;
+      const opening = openings[(cfg.one_colour ? g : Math.floor(g / 2)) % openings.length];
+      const first_white = cfg.one_colour || g % 2 === 0;
       const white = first_white ? 0 : 1;
       const black = 1 - white;
       let game = null;
