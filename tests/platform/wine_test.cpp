@@ -170,6 +170,25 @@ TEST(WineEngine, SessionMatchesTheLinuxBuild) {
     }
 }
 
+// The command-line bench as a framework's Windows worker runs it: the same position counts
+// and closing line as the Linux build (the rate aside), and status 2 for a bad depth.
+TEST(WineEngine, BenchMatchesTheLinuxBuild) {
+    REQUIRE_WINE();
+    const std::regex rate(" [0-9]+ nps$");
+    for (const Build& build : builds()) {
+        SCOPED_TRACE(build.windows);
+        RunResult expected = run_binary(build.linux_build, {"bench", "5"}, "");
+        RunResult got = run_windows(build.windows, "", {"bench", "5"});
+        EXPECT_EQ(got.status, 0) << got.err;
+        ASSERT_EQ(expected.out.size(), 31u);
+        std::vector<std::string> lines = without_cr(got.out);
+        ASSERT_EQ(lines.size(), expected.out.size());
+        for (size_t i = 0; i < lines.size(); i++)
+            EXPECT_EQ(std::regex_replace(lines[i], rate, " nps"), std::regex_replace(expected.out[i], rate, " nps"));
+        EXPECT_EQ(run_windows(build.windows, "", {"bench", "x"}).status, 2);
+    }
+}
+
 TEST(WineEngine, QuitAndFatalErrorsEndTheProcessWithTheirStatus) {
     REQUIRE_WINE();
     struct Case {
