@@ -180,3 +180,35 @@ TEST_F(SearchFixture, TableCutsOnlyOffThePrincipalVariation) {
     tt_store(b.get(), 0, 1, score_to_tt(MATE_VALUE - 9, 4), MATE_VALUE);
     EXPECT_EQ(node_on(b.get(), 100, 101, 9, 4, pv, NODE_CUT), MATE_VALUE - 9);
 }
+
+// Two workers in one thread: each search depends only on its own worker record and the
+// table, so a search between them (with the table emptied) changes neither the score, the
+// line nor the node count of the other's.
+TEST_F(SearchFixture, WorkersKeepTheirOwnState) {
+    auto fresh_worker = [] {
+        auto w = std::make_unique<SearchWorker>();
+        ordering_tables_reset(&w->ordering);
+        w->extension_ply_limit = 10 * 6;
+        w->poll_countdown = 1 << 30;  // never polls: the poll would read the test's input
+        return w;
+    };
+    const char* first = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const char* second = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+    auto search = [](SearchWorker* w, const char* fen, Move* pv) {
+        tt_clear();
+        w->board = *board_of(fen);
+        return search_node(w, -MATE_VALUE, MATE_VALUE, 6, 0, pv, NODE_PV);
+    };
+    Move alone_pv[MAX_PLY], pv[MAX_PLY], other_pv[MAX_PLY];
+    auto alone = fresh_worker();
+    const int alone_score = search(alone.get(), first, alone_pv);
+
+    auto a = fresh_worker();
+    auto b = fresh_worker();
+    search(b.get(), second, other_pv);  // fills b's killers, history and ply stack
+    const int score = search(a.get(), first, pv);
+    EXPECT_EQ(score, alone_score);
+    EXPECT_EQ(a->nodes, alone->nodes);
+    EXPECT_EQ(move_text(pv[0]), move_text(alone_pv[0]));
+    EXPECT_GT(b->nodes, 0);  // b did search in between
+}
