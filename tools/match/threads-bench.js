@@ -2,7 +2,7 @@
 //   nps   `go movetime` from three middlegame positions at each thread count: nodes per
 //         second from the engine's last line with one (any UCI engine: run it for stockfish
 //         too, on the same cores, for its ratio), and the speed-up over the first count
-//   ttd   time to depth: the bench positions (read from tools/corvane_tool/bench.cpp) to a
+//   ttd   time to depth: the bench positions (read from src/shell/bench.cpp) to a
 //         fixed depth at each thread count (each position at every count in turn, a fresh
 //         table each time), the engine's own time of the depth's last line; per position
 //         the ratio to the first count, then the median ratio
@@ -27,7 +27,7 @@ const middlegames = [
 ];
 
 function bench_positions() {
-  const text = readFileSync(join(root, 'tools', 'corvane_tool', 'bench.cpp'), 'utf8');
+  const text = readFileSync(join(root, 'src', 'shell', 'bench.cpp'), 'utf8');
   const list = text.slice(text.indexOf('bench_positions[]'), text.indexOf('};', text.indexOf('bench_positions[]')));
   return [...list.matchAll(/"([^"]+)"/g)].map((m) => m[1]);
 }
