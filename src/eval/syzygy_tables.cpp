@@ -11,6 +11,7 @@
 
 #include "base/base.h"
 #include "eval/syzygy.h"
+#include "eval/syzygy_checksum.h"
 #include "eval/syzygy_internal.h"
 #include "platform/platform.h"
 
@@ -166,8 +167,8 @@ struct Loading {
     std::string skipped_names;
 };
 
-// Maps a file and reads its header; false (with the file left unused) when it cannot be.
-bool file_load(TbTable* t, TbFile* file, const std::string& path, bool dtz, Loading* loading) {
+// Maps a file; false (with the file left unused) when it cannot be.
+bool file_map(TbFile* file, const std::string& path, Loading* loading) {
     file->data = nullptr;
     file->size = 0;
     file->damaged.store(false, std::memory_order_relaxed);
@@ -185,18 +186,45 @@ bool file_load(TbTable* t, TbFile* file, const std::string& path, bool dtz, Load
     }
     file->data = data;
     file->size = size;
-    if (size % 64 != 16 || !tb_file_parse(t, file, dtz)) {
-        send_line("info string Syzygy: %s is damaged, not used", file_name(path));
-        platform_unmap_file(data, size);
-        file->data = nullptr;
-        file->size = 0;
-        return false;
-    }
     loading->mapped += size;
     return true;
 }
 
+// Files up to this size are checked against their embedded checksum when loaded (every
+// 3-, 4- and 5-men file); larger ones by "corvane_tool tb verify".
+constexpr size_t CHECKED_SIZE_MAX = size_t(64) << 20;
+constexpr int CHECK_THREADS = 4;
+
+struct CheckJob {
+    std::vector<TbFile*> files;
+    std::vector<uint8_t> good;
+    std::atomic<size_t> next{0};
+};
+
+void check_worker(void* context) {
+    CheckJob* job = static_cast<CheckJob*>(context);
+    for (;;) {
+        const size_t i = job->next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= job->files.size()) return;
+        job->good[i] = syzygy_checksum_matches(job->files[i]->data, job->files[i]->size);
+    }
+}
+
+// Checks the mapped files of up to CHECKED_SIZE_MAX bytes on several threads; the results
+// in job->good, by file.
+void files_check(CheckJob* job) {
+    job->good.assign(job->files.size(), 1);
+    PlatformThread threads[CHECK_THREADS];
+    int started = 0;
+    while (started < CHECK_THREADS && size_t(started) + 1 < job->files.size() &&
+           platform_thread_start(&threads[started], check_worker, job, 256 * 1024))
+        started++;
+    check_worker(job);
+    for (int i = 0; i < started; i++) platform_thread_join(&threads[i]);
+}
+
 void file_release(TbFile* file) {
+    if (file->data == nullptr) return;
     platform_unmap_file(file->data, file->size);
     file->data = nullptr;
     file->size = 0;
@@ -254,15 +282,34 @@ void syzygy_set_path(const char* path) {
                                                                  : census.names[a] < census.names[b];
     });
     Loading loading{0, 0, ""};
-    int largest = 0;
+    std::vector<std::unique_ptr<TbTable>> found;
     for (const size_t i : order) {
         if (census.wdl_path[i].empty()) continue;
         auto t = std::make_unique<TbTable>();
         table_describe(t.get(), census.names[i].c_str());
-        if (!file_load(t.get(), &t->wdl, census.wdl_path[i], false, &loading)) continue;
-        if (census.dtz_path[i].empty() || !file_load(t.get(), &t->dtz, census.dtz_path[i], true, &loading)) {
-            t->dtz.data = nullptr;
-            t->dtz.size = 0;
+        if (!file_map(&t->wdl, census.wdl_path[i], &loading)) continue;
+        if (!census.dtz_path[i].empty()) file_map(&t->dtz, census.dtz_path[i], &loading);
+        found.push_back(std::move(t));
+    }
+    CheckJob job;
+    for (auto& t : found)
+        for (TbFile* f : {&t->wdl, &t->dtz})
+            if (f->data != nullptr && f->size <= CHECKED_SIZE_MAX) job.files.push_back(f);
+    files_check(&job);
+    size_t checked = 0;
+    int largest = 0;
+    for (auto& t : found) {
+        for (TbFile* f : {&t->wdl, &t->dtz}) {
+            if (f->data == nullptr) continue;
+            const bool sum_good = f->size > CHECKED_SIZE_MAX || job.good[checked++];
+            if (!sum_good || f->size % 64 != 16 || !tb_file_parse(t.get(), f, f == &t->dtz)) {
+                send_line("info string Syzygy: %s.%s is damaged, not used", t->name, f == &t->dtz ? "rtbz" : "rtbw");
+                file_release(f);
+            }
+        }
+        if (t->wdl.data == nullptr) {
+            file_release(&t->dtz);
+            continue;
         }
         largest = std::max(largest, int(t->men));
         set.tables.push_back(std::move(t));
