@@ -255,6 +255,7 @@ int tb_decompress(const TbFile* file, const TbPairs* d, uint64_t index) {
     uint64_t block = le32(entry);
     int64_t offset = int64_t(le16(entry + 4)) + int64_t(index % d->span) - int64_t(d->span / 2);
     const uint8_t* lengths = data + d->block_length;
+    if (block >= d->block_lengths) return -1;
     while (offset < 0) {
         if (block == 0) return -1;
         block--;

@@ -94,6 +94,8 @@ enum : uint8_t {
     TB_DTZ_WIDE = 16, TB_PAIRS_SINGLE = 128,
 };
 
+// The record of a table name ("KRPvKR"): material codes, men, pawns; no file.
+void tb_table_describe(TbTable* table, const char* name);
 // The table of a material code, nullptr when none is loaded.
 TbTable* tb_table_find(uint32_t material);
 // Switches a file off after a bad read and names it once.

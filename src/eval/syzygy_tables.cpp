@@ -57,8 +57,9 @@ bool table_name_valid(const char* name, size_t length) {
     return separators == 1 && men <= SYZYGY_MEN_MAX;
 }
 
-// The table record of a name, its men counted from the letters.
-void table_describe(TbTable* t, const char* name) {
+}  // namespace
+
+void tb_table_describe(TbTable* t, const char* name) {
     snprintf(t->name, sizeof t->name, "%s", name);
     int counts[2][7] = {};
     int side = 0;
@@ -88,6 +89,8 @@ void table_describe(TbTable* t, const char* name) {
     t->pawns[0] = uint8_t(white_leads ? white_pawns : black_pawns);
     t->pawns[1] = uint8_t(white_leads ? black_pawns : white_pawns);
 }
+
+namespace {
 
 // ---- the census of a folder list ----
 
@@ -286,7 +289,7 @@ void syzygy_set_path(const char* path) {
     for (const size_t i : order) {
         if (census.wdl_path[i].empty()) continue;
         auto t = std::make_unique<TbTable>();
-        table_describe(t.get(), census.names[i].c_str());
+        tb_table_describe(t.get(), census.names[i].c_str());
         if (!file_map(&t->wdl, census.wdl_path[i], &loading)) continue;
         if (!census.dtz_path[i].empty()) file_map(&t->dtz, census.dtz_path[i], &loading);
         found.push_back(std::move(t));
