@@ -32,24 +32,26 @@ bool other_move_exists(const TbPosition* pos, bool pawns) {
     return false;
 }
 
-// Win/draw/loss (-2..2) through the captures (and the pawn moves, with zeroing set). State
-// TB_ZEROING says the best result comes from a zeroing move, whose value the DTZ table may
-// not hold.
-int wdl_search(const TbPosition* pos, bool zeroing, TbProbe* state) {
+// Win/draw/loss (-2..2) through the captures (and the pawn moves, with zeroing set), exact
+// within the window alpha..beta and a bound outside it: a move that reaches beta ends the
+// search, so that a capture whose table is missing fails the probe only where it matters.
+// State TB_ZEROING says the best result comes from a zeroing move, whose value the DTZ
+// table may not hold.
+int wdl_search(const TbPosition* pos, bool zeroing, int alpha, int beta, TbProbe* state) {
     TbMoveList list;
     tb_generate(pos, &list, !zeroing);
-    int best = -2, searched = 0;
+    int best = -3, searched = 0;
     TbPosition after;
     for (int i = 0; i < list.count; i++) {
         const TbMove m = list.moves[i];
         if (!(m.flags & TB_MOVE_CAPTURE) && !(zeroing && (m.flags & TB_MOVE_PAWN))) continue;
         if (!tb_make(pos, m, &after)) continue;
         searched++;
-        const int v = -wdl_search(&after, false, state);
+        const int v = -wdl_search(&after, false, -beta, -(best > alpha ? best : alpha), state);
         if (*state == TB_FAIL) return 0;
         if (v > best) {
             best = v;
-            if (v >= 2) return *state = TB_ZEROING, v;
+            if (v >= beta) return *state = TB_ZEROING, v;
         }
     }
     // Where the searched moves are all there are, the table (which may hold "don't care",
@@ -64,6 +66,8 @@ int wdl_search(const TbPosition* pos, bool zeroing, TbProbe* state) {
     return *state = TB_OK, value;
 }
 
+int wdl_exact(const TbPosition* pos, bool zeroing, TbProbe* state) { return wdl_search(pos, zeroing, -2, 2, state); }
+
 // The distance a zeroing move with this result gives the position before it.
 int dtz_before_zeroing(int wdl) {
     constexpr int table[5] = {-1, -101, 0, 101, 1};
@@ -74,7 +78,7 @@ bool is_mate(const TbPosition* pos) { return tb_in_check(pos) && !tb_has_legal_m
 
 int dtz_probe(const TbPosition* pos, TbProbe* state) {
     *state = TB_OK;
-    const int wdl = wdl_search(pos, true, state);
+    const int wdl = wdl_exact(pos, true, state);
     if (*state == TB_FAIL || wdl == 0) return 0;
     if (*state == TB_ZEROING) return dtz_before_zeroing(wdl);
     const int dtz = table_probe(pos, true, wdl, state);
@@ -93,7 +97,7 @@ int dtz_probe(const TbPosition* pos, TbProbe* state) {
         int v;
         if (zeroing) {
             TbProbe inner = TB_OK;
-            v = -dtz_before_zeroing(wdl_search(&after, false, &inner));
+            v = -dtz_before_zeroing(wdl_exact(&after, false, &inner));
             *state = inner;
         } else {
             v = -dtz_probe(&after, state);
@@ -150,7 +154,7 @@ int syzygy_probe_wdl(const Board* board) {
     TbPosition pos;
     position_from_board(board, &pos);
     TbProbe state = TB_OK;
-    const int wdl = wdl_search(&pos, false, &state);
+    const int wdl = wdl_exact(&pos, false, &state);
     return state == TB_FAIL ? SYZYGY_FAILED : wdl;
 }
 
@@ -188,7 +192,7 @@ bool syzygy_probe_root(const Board* board, SyzygyRoot* root) {
             v += v > 0 ? 1 : (v < 0 ? -1 : 0);
         } else {
             state = TB_OK;
-            v = dtz_before_zeroing(-wdl_search(&after, false, &state));
+            v = dtz_before_zeroing(-wdl_exact(&after, false, &state));
         }
         if (state == TB_FAIL) return false;
         root->moves[root->count] = m;

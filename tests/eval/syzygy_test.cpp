@@ -64,12 +64,13 @@ TEST(Syzygy, RootValuesMatchTheReferenceProber) {
         int dtz = 0;
         ASSERT_TRUE(syzygy_probe_dtz(&board, &dtz));
         EXPECT_EQ(dtz < 0 ? -1 : (dtz > 0 ? 1 : 0), c.dtz < 0 ? -1 : (c.dtz > 0 ? 1 : 0));
-        // The best move's distance is the position's, one ply on.
-        int best = 0;
-        for (int i = 0; i < root->count; i++)
-            if (root->move_dtz[i] > 0 && (best <= 0 || root->move_dtz[i] < best)) best = root->move_dtz[i];
-        EXPECT_EQ(best > 0, c.dtz > 0);
-        if (board.fifty == 0) EXPECT_EQ(syzygy_probe_wdl(&board), c.wdl);
+        // A won position has a winning move, and only a won one.
+        bool winning_move = false;
+        for (int i = 0; i < root->count; i++) winning_move |= root->move_dtz[i] > 0;
+        EXPECT_EQ(winning_move, c.dtz > 0);
+        if (board.fifty == 0) {
+            EXPECT_EQ(syzygy_probe_wdl(&board), c.wdl);
+        }
     }
     // More men than the tables hold, or castling rights: no answer.
     Board five = board_at("8/8/3k4/8/2R5/4P3/3K4/6r1 w - - 0 1");
