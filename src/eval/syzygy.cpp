@@ -14,9 +14,10 @@ namespace {
 int table_probe(const TbPosition* pos, bool dtz, int wdl, TbProbe* state) {
     const uint64_t kings = pos->by_type[TB_KING];
     if (((pos->by_colour[0] | pos->by_colour[1]) & ~kings) == 0) return *state = TB_OK, 0;
-    TbTable* table = tb_table_find(tb_material(pos));
+    const uint32_t material = tb_material(pos);
+    TbTable* table = tb_table_find(material);
     if (table == nullptr) return *state = TB_FAIL, 0;
-    return tb_table_value(table, pos, dtz, wdl, state);
+    return tb_table_value(table, pos, material, dtz, wdl, state);
 }
 
 // A legal move other than the ones searched (captures; pawn moves too with pawns set).

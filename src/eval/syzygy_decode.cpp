@@ -68,6 +68,19 @@ constexpr uint32_t TREE_LEAF = 0xFFF;
 bool symbol_lengths(const uint8_t* tree, TbPairs* d) {
     const uint32_t n = d->symbols;
     d->symlen.assign(n, 0);
+    // The generator pairs symbols made before: in the usual order one pass does.
+    bool forward = true;
+    for (uint32_t s = 0; s < n && forward; s++) {
+        const uint8_t* lr = tree + 3 * size_t(s);
+        const uint32_t right = tree_right(lr);
+        if (right == TREE_LEAF) continue;
+        const uint32_t left = tree_left(lr);
+        const int length = left < s && right < s ? d->symlen[left] + d->symlen[right] + 1 : 256;
+        if (length > 255) forward = false;
+        else d->symlen[s] = uint8_t(length);
+    }
+    if (forward) return true;
+    d->symlen.assign(n, 0);
     std::vector<uint8_t> state(n, 0);  // 0 new, 1 on the path, 2 done
     std::vector<uint32_t> stack;
     stack.reserve(3 * size_t(n) + 1);
@@ -133,24 +146,41 @@ bool sizes_read(Reader* r, TbPairs* d) {
     d->sparse_count = (d->positions + d->span - 1) / d->span;
     d->block_lengths = d->blocks + uint64_t(padding);
 
-    const int count = max_len - d->min_len + 1;
+    // Canonical code bounds by code length l (min_len..max_len): a code of length l, padded
+    // to 64 bits, lies in base[l] .. base[l - 1] - 1; base[max_len] is 0, which ends the
+    // length search of every code.
+    const int min_len = d->min_len;
     d->lowest_sym = r->at;
-    if (!r->has(2 * size_t(count))) return false;
+    if (!r->has(2 * size_t(max_len - min_len + 1))) return false;
     const uint8_t* lowest = r->data + r->at;
-    d->base.assign(size_t(count), 0);
-    for (int i = count - 2; i >= 0; i--) {
-        const uint64_t sum = d->base[size_t(i) + 1] + le16(lowest + 2 * i);
-        const uint64_t low_next = le16(lowest + 2 * (i + 1));
+    d->base.assign(size_t(max_len) + 1, 0);
+    d->lowest.assign(size_t(max_len) + 1, 0);
+    for (int l = min_len; l <= max_len; l++) d->lowest[size_t(l)] = uint16_t(le16(lowest + 2 * (l - min_len)));
+    for (int l = max_len - 1; l >= min_len; l--) {
+        const uint64_t sum = d->base[size_t(l) + 1] + d->lowest[size_t(l)];
+        const uint64_t low_next = d->lowest[size_t(l) + 1];
         if (sum < low_next) return false;
-        d->base[size_t(i)] = (sum - low_next) / 2;
-        if (d->base[size_t(i)] * 2 < d->base[size_t(i) + 1]) return false;
+        d->base[size_t(l)] = (sum - low_next) / 2;
+        if (d->base[size_t(l)] * 2 < d->base[size_t(l) + 1]) return false;
     }
-    for (int i = 0; i < count; i++) d->base[size_t(i)] <<= 64 - i - d->min_len;
-    r->skip(uint64_t(count), 2);
+    for (int l = min_len; l <= max_len; l++) d->base[size_t(l)] <<= 64 - l;
+    // The largest symbol any code can name: the symbol table is padded to it, so that the
+    // decoding loop needs no check per symbol (a padded symbol is refused at its end).
+    uint64_t largest = 0;
+    for (int l = min_len; l <= max_len; l++) {
+        const uint64_t top = l == min_len ? ~uint64_t(0) : d->base[size_t(l) - 1];
+        if (l > min_len && top <= d->base[size_t(l)]) continue;  // no code of this length
+        const uint64_t last = l == min_len ? top : top - 1;
+        const uint64_t sym = d->lowest[size_t(l)] + ((last - d->base[size_t(l)]) >> (64 - l));
+        if (sym > largest) largest = sym;
+    }
+    if (largest > 0xFFFF) return false;
+    r->skip(uint64_t(max_len - min_len + 1), 2);
     d->symbols = r->u16();
     d->btree = r->at;
     if (r->bad || d->symbols == 0 || !r->has(3 * size_t(d->symbols))) return false;
     if (!symbol_lengths(r->data + d->btree, d)) return false;
+    if (largest >= d->symbols) d->symlen.resize(size_t(largest) + 1, 0);
     r->skip(3 * uint64_t(d->symbols) + (d->symbols & 1), 1);
     return !r->bad;
 }
@@ -275,22 +305,20 @@ int tb_decompress(const TbFile* file, const TbPairs* d, uint64_t index) {
     uint64_t buffer = uint64_t(be32(data + at)) << 32 | be32(data + at + 4);
     at += 8;
     int bits = 64;
-    const uint8_t* lowest = data + d->lowest_sym;
     const uint8_t* tree = data + d->btree;
-    const size_t codes = d->base.size();
+    const uint64_t* base = d->base.data();
+    const uint16_t* lowest = d->lowest.data();
+    const uint8_t* symlen = d->symlen.data();
+    const int min_len = d->min_len;
     uint32_t sym;
     for (;;) {
-        size_t len = 0;
-        while (buffer < d->base[len])
-            if (++len >= codes) return -1;
-        sym = uint32_t((buffer - d->base[len]) >> (64 - len - d->min_len));
-        sym = (sym + le16(lowest + 2 * len)) & 0xFFFF;
-        if (sym >= d->symbols) return -1;
-        if (offset < int64_t(d->symlen[sym]) + 1) break;
-        offset -= int64_t(d->symlen[sym]) + 1;
-        len += d->min_len;
+        int len = min_len;
+        while (buffer < base[len]) len++;
+        sym = lowest[len] + uint32_t((buffer - base[len]) >> (64 - len));
+        if (offset < int64_t(symlen[sym]) + 1) break;
+        offset -= int64_t(symlen[sym]) + 1;
         buffer <<= len;
-        bits -= int(len);
+        bits -= len;
         if (bits <= 32) {
             if (at + 4 > size) return -1;
             bits += 32;
@@ -298,6 +326,7 @@ int tb_decompress(const TbFile* file, const TbPairs* d, uint64_t index) {
             at += 4;
         }
     }
+    if (sym >= d->symbols) return -1;
     while (d->symlen[sym] != 0) {
         const uint8_t* lr = tree + 3 * size_t(sym);
         const uint32_t left = tree_left(lr);

@@ -26,6 +26,13 @@ struct IndexTables {
 IndexTables tables;
 bool tables_ready = false;
 
+// Small ranges in place: std::stable_sort may ask for a buffer, and a probe allocates nothing.
+template <typename Less>
+void sort_small(int* first, int* last, Less less) {
+    for (int* i = first + 1; i < last; i++)
+        for (int* j = i; j > first && less(*j, *(j - 1)); j--) std::swap(*j, *(j - 1));
+}
+
 bool king_touch(int a, int b) {
     return std::abs(file_of(a) - file_of(b)) <= 1 && std::abs(rank_of(a) - rank_of(b)) <= 1;
 }
@@ -158,10 +165,9 @@ int dtz_value(const TbFile* file, int tb_file, int value, int wdl, bool* bad) {
 
 }  // namespace
 
-int tb_table_value(TbTable* table, const TbPosition* pos, bool dtz, int wdl, TbProbe* state) {
+int tb_table_value(TbTable* table, const TbPosition* pos, uint32_t material, bool dtz, int wdl, TbProbe* state) {
     TbFile* file = dtz ? &table->dtz : &table->wdl;
     if (file->data == nullptr || file->damaged.load(std::memory_order_relaxed)) return *state = TB_FAIL, 0;
-    const uint32_t material = tb_material(pos);
     // Tables are stored with their name's first side as white; a symmetric table holds white
     // to move only.
     const bool symmetric_black = table->key == table->key2 && pos->turn == 1;
@@ -215,8 +221,9 @@ int tb_table_value(TbTable* table, const TbPosition* pos, bool dtz, int wdl, TbP
     const IndexTables& t = tables;
     if (table->has_pawns) {
         idx = uint64_t(t.lead_pawn_idx[lead_count][squares[0]]);
-        std::stable_sort(squares + 1, squares + lead_count,
-                         [](int a, int b) { return tables.pawn_map[a] < tables.pawn_map[b]; });
+        if (lead_count > 1)
+            sort_small(squares + 1, squares + lead_count,
+                       [](int a, int b) { return tables.pawn_map[a] < tables.pawn_map[b]; });
         for (int i = 1; i < lead_count; i++) idx += t.binomial[i][t.pawn_map[squares[i]]];
     } else {
         if (rank_of(squares[0]) > 3)
@@ -256,7 +263,7 @@ int tb_table_value(TbTable* table, const TbPosition* pos, bool dtz, int wdl, TbP
     for (int next = 1; d->group_len[next] != 0; next++) {
         const int len = d->group_len[next];
         if (group + len > squares + size) return *state = TB_FAIL, 0;
-        std::stable_sort(group, group + len);
+        sort_small(group, group + len, [](int a, int b) { return a < b; });
         uint64_t n = 0;
         for (int i = 0; i < len; i++) {
             int adjust = 0;

@@ -65,8 +65,9 @@ struct TbPairs {
     uint64_t block_size, span, sparse_count, blocks, block_lengths;
     size_t lowest_sym, btree, sparse, block_length, data;  // offsets in the file
     uint32_t symbols;
-    std::vector<uint64_t> base;   // canonical code bounds by length
-    std::vector<uint8_t> symlen;  // values a symbol expands into, less one
+    std::vector<uint64_t> base;     // canonical code bounds by code length
+    std::vector<uint16_t> lowest;   // the first symbol of each code length
+    std::vector<uint8_t> symlen;    // values a symbol expands into, less one (padded)
     size_t map_at[4];             // DTZ: offset of each outcome's value map (its count), 0 none
 };
 
@@ -112,6 +113,6 @@ void tb_index_init();
 bool tb_groups_set(const TbTable* table, TbPairs* d, const int order[2], int file);
 // Result codes of a table probe.
 enum TbProbe : int { TB_FAIL = 0, TB_OK = 1, TB_CHANGE_STM = -1, TB_ZEROING = 2 };
-// Raw value of a position in a table (WDL 0..4 as stored; DTZ as stored and mapped by wdl);
+// Raw value of a position (of this material code) in a table (WDL 0..4 as stored; DTZ as stored and mapped by wdl);
 // *state gets TB_FAIL, TB_OK or (DTZ) TB_CHANGE_STM.
-int tb_table_value(TbTable* table, const TbPosition* pos, bool dtz, int wdl, TbProbe* state);
+int tb_table_value(TbTable* table, const TbPosition* pos, uint32_t material, bool dtz, int wdl, TbProbe* state);

@@ -102,12 +102,20 @@ void tb_position_put(TbPosition* pos, int square, uint8_t code) {
     pos->by_type[code & 7] |= bit(square);
 }
 
+// What one man adds to the material code, by piece code (kings and empty add nothing).
+constexpr std::array<uint32_t, 16> material_step = [] {
+    std::array<uint32_t, 16> step{};
+    for (int type = TB_PAWN; type <= TB_QUEEN; type++) {
+        step[size_t(type)] = uint32_t(1) << (3 * (type - 1));
+        step[size_t(TB_BLACK | type)] = uint32_t(1) << (16 + 3 * (type - 1));
+    }
+    return step;
+}();
+
 uint32_t tb_material(const TbPosition* pos) {
     uint32_t key = 0;
-    for (int colour = 0; colour < 2; colour++)
-        for (int type = TB_PAWN; type <= TB_QUEEN; type++)
-            key += uint32_t(__builtin_popcountll(pos->by_colour[colour] & pos->by_type[type]))
-                   << (16 * colour + 3 * (type - 1));
+    for (uint64_t rest = pos->by_colour[0] | pos->by_colour[1]; rest != 0; rest &= rest - 1)
+        key += material_step[pos->piece[lowest(rest)]];
     return key;
 }
 

@@ -125,7 +125,7 @@ TEST(Syzygy, DamagedBytesAndCutsNeverReadOutsideTheFile) {
             for (const TbPosition& p : positions) {
                 for (const int wdl : {-2, -1, 1, 2}) {
                     TbProbe state = TB_OK;
-                    const int v = tb_table_value(table.get(), &p, f.dtz, wdl, &state);
+                    const int v = tb_table_value(table.get(), &p, tb_material(&p), f.dtz, wdl, &state);
                     probes++;
                     if (state == TB_FAIL) continue;
                     if (f.dtz) {
