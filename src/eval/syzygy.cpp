@@ -77,7 +77,9 @@ int dtz_before_zeroing(int wdl) {
 
 bool is_mate(const TbPosition* pos) { return tb_in_check(pos) && !tb_has_legal_move(pos); }
 
-int dtz_probe(const TbPosition* pos, TbProbe* state) {
+// Distance to zero; depth counts the plies of the one-ply search that a table holding the
+// other side to move asks for (a sound table never asks twice in a row).
+int dtz_probe(const TbPosition* pos, TbProbe* state, int depth = 0) {
     *state = TB_OK;
     const int wdl = wdl_exact(pos, true, state);
     if (*state == TB_FAIL || wdl == 0) return 0;
@@ -85,6 +87,11 @@ int dtz_probe(const TbPosition* pos, TbProbe* state) {
     const int dtz = table_probe(pos, true, wdl, state);
     if (*state == TB_FAIL) return 0;
     if (*state != TB_CHANGE_STM) return (dtz + ((wdl == -1 || wdl == 1) ? 100 : 0)) * (wdl > 0 ? 1 : -1);
+    if (depth > 0) {
+        // Both sides to move sent to the other: the table's side flag is damaged.
+        if (TbTable* table = tb_table_find(tb_material(pos))) tb_file_damaged(table, &table->dtz);
+        return *state = TB_FAIL, 0;
+    }
 
     // The table holds the other side to move: the best of one ply of moves.
     int best = 0xFFFF;
@@ -101,7 +108,7 @@ int dtz_probe(const TbPosition* pos, TbProbe* state) {
             v = -dtz_before_zeroing(wdl_exact(&after, false, &inner));
             *state = inner;
         } else {
-            v = -dtz_probe(&after, state);
+            v = -dtz_probe(&after, state, depth + 1);
         }
         if (*state == TB_FAIL) return 0;
         if (v == 1 && is_mate(&after)) best = 1;
