@@ -17,36 +17,25 @@ constexpr int flip_rank(int s) { return s ^ 56; }
 struct IndexTables {
     int b1h1h7[64];      // squares below the a1-h8 diagonal: 0..27
     int a1d1d4[64];      // the a1-d1-d4 triangle: 0..9, diagonal squares last
-    int kk[10][64];      // two kings, the first in the triangle: 0..461
+    int kk[10][64];      // two kings, the first in the triangle: 0..461, -1 no position
     uint64_t binomial[SYZYGY_MEN_MAX][64];
     int pawn_map[64];    // a2..h7: larger nearer the edge and lower
     int lead_pawn_idx[6][64];
     int lead_pawns_size[6][4];
 };
-IndexTables tables;
-bool tables_ready = false;
 
-// Small ranges in place: std::stable_sort may ask for a buffer, and a probe allocates nothing.
-template <typename Less>
-void sort_small(int* first, int* last, Less less) {
-    for (int* i = first + 1; i < last; i++)
-        for (int* j = i; j > first && less(*j, *(j - 1)); j--) std::swap(*j, *(j - 1));
+constexpr int distance1(int a, int b) { return a > b ? a - b : b - a; }
+constexpr bool king_touch(int a, int b) {
+    return distance1(file_of(a), file_of(b)) <= 1 && distance1(rank_of(a), rank_of(b)) <= 1;
 }
 
-bool king_touch(int a, int b) {
-    return std::abs(file_of(a) - file_of(b)) <= 1 && std::abs(rank_of(a) - rank_of(b)) <= 1;
-}
-
-}  // namespace
-
-void tb_index_init() {
-    if (tables_ready) return;
-    IndexTables& t = tables;
+constexpr IndexTables index_tables_build() {
+    IndexTables t{};
     int code = 0;
     for (int s = 0; s < 64; s++)
         if (off_diagonal(s) < 0) t.b1h1h7[s] = code++;
     code = 0;
-    int diagonal[4], diagonal_count = 0;
+    int diagonal[4] = {}, diagonal_count = 0;
     for (int s = 0; s < 64; s++) {
         if (file_of(s) > 3 || rank_of(s) > 3) continue;
         if (off_diagonal(s) < 0) t.a1d1d4[s] = code++;
@@ -56,8 +45,9 @@ void tb_index_init() {
 
     // Kings: the first in the triangle, the second anywhere not next to it; with the first on
     // the diagonal the second stays on or below it, and both on the diagonal come last.
-    std::memset(t.kk, -1, sizeof t.kk);
-    int last[64][2], last_count = 0;
+    for (auto& row : t.kk)
+        for (int& k : row) k = -1;
+    int last[64][2] = {}, last_count = 0;
     code = 0;
     for (int idx = 0; idx < 10; idx++)
         for (int s1 = 0; s1 < 64; s1++) {
@@ -94,8 +84,19 @@ void tb_index_init() {
             }
             t.lead_pawns_size[lead][f] = idx;
         }
-    tables_ready = true;
+    return t;
 }
+constexpr IndexTables tables = index_tables_build();
+static_assert(tables.kk[9][63] >= 0 && tables.lead_pawns_size[1][0] == 6, "index tables");
+
+// Small ranges in place: std::stable_sort may ask for a buffer, and a probe allocates nothing.
+template <typename Less>
+void sort_small(int* first, int* last, Less less) {
+    for (int* i = first + 1; i < last; i++)
+        for (int* j = i; j > first && less(*j, *(j - 1)); j--) std::swap(*j, *(j - 1));
+}
+
+}  // namespace
 
 bool tb_groups_set(const TbTable* table, TbPairs* d, const int order[2], int file) {
     const int men = table->men;

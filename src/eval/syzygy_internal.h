@@ -107,8 +107,6 @@ bool tb_file_parse(const TbTable* table, TbFile* file, bool dtz);
 // The value at an index of a sub-table; -1 when the data cannot be read (damaged).
 int tb_decompress(const TbFile* file, const TbPairs* d, uint64_t index);
 
-// Encoding tables, built once before any table is parsed.
-void tb_index_init();
 // Fills the grouping of a sub-table from its piece order; false when it makes no sense.
 bool tb_groups_set(const TbTable* table, TbPairs* d, const int order[2], int file);
 // Result codes of a table probe.

@@ -268,7 +268,6 @@ void syzygy_set_path(const char* path) {
         if (had_tables) send_line("info string Syzygy: tables unloaded");
         return;
     }
-    tb_index_init();
     char shown[256];
     Census census;
     census_take(&census, path);

@@ -84,7 +84,6 @@ TEST(Syzygy, RootValuesMatchTheReferenceProber) {
 // answers within range or "cannot read". Under the sanitizer build a read outside the copy
 // (which has exactly the file's size) would end the test.
 TEST(Syzygy, DamagedBytesAndCutsNeverReadOutsideTheFile) {
-    tb_index_init();
     struct File {
         const char* name;
         bool dtz;

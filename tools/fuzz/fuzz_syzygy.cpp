@@ -47,7 +47,6 @@ std::vector<TbPosition> positions_of(const char* name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    tb_index_init();
     const Kind& kind = kinds[data[0] % (sizeof kinds / sizeof kinds[0])];
     // The file in a buffer of exactly its size, so that any overrun is caught.
     std::vector<uint8_t> bytes(data + 1, data + size);
