@@ -31,6 +31,8 @@ struct TbMove {
     uint8_t from, to, promotion;  // promotion: a piece type, 0 none
     uint8_t flags;                // TB_MOVE_*
 };
+// Copied at every move the probes try: kept small.
+static_assert(sizeof(TbMove) == 4 && sizeof(TbPosition) <= 144, "prober records grew");
 enum : uint8_t { TB_MOVE_CAPTURE = 1, TB_MOVE_PAWN = 2, TB_MOVE_EP = 4, TB_MOVE_DOUBLE = 8 };
 
 constexpr int TB_MOVES_MAX = 256;

@@ -317,7 +317,7 @@ void syzygy_set_path(const char* path) {
         set.tables.push_back(std::move(t));
     }
     if (loading.skipped > 0)
-        send_line("info string Syzygy: %d files skipped, no address space left on this build:%s%s", loading.skipped,
+        send_line("info string Syzygy: no address space left on this build for %d files:%s%s", loading.skipped,
                   loading.skipped_names.c_str(), loading.skipped_names.size() >= 1000 ? " ..." : "");
     if (set.tables.empty()) {
         send_line("info string Syzygy: no tables found in %s", path_shown(path, shown, sizeof shown));

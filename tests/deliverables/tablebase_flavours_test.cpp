@@ -35,7 +35,7 @@ TEST(TablebaseFlavours, LargeTablesAreSkippedByName32BitAndMapped64Bit) {
 #ifdef CORVANE_X86_32_BUILT
     for (const char* flavour : {"corvane", "corvane_mmx", "corvane_sse2"})
         builds.push_back({std::string(CORVANE_BUILD_DIR) + "/" + flavour,
-                          "info string Syzygy: 1 files skipped, no address space left on this build: KQRBvK.rtbw"});
+                          "info string Syzygy: no address space left on this build for 1 files: KQRBvK.rtbw"});
 #endif
     for (const Build& b : builds) {
         SCOPED_TRACE(b.binary);
