@@ -73,11 +73,12 @@ expect bestmove 60
 send setoption name Threads value 4
 send setoption name SyzygyPath value $tables
 send position fen 8/8/3k4/8/2R5/4P3/3K4/6r1 w - - 0 1
-send go depth 12
+send go nodes 20000
 expect bestmove 300
+# No table for the root (KPvKN): the first thread to take the knight finds KPvK damaged.
 send setoption name SyzygyPath value $fixtures/half:$fixtures/restamped
-send position fen 8/8/8/8/8/4k3/4P3/4K3 w - - 0 1
-send go depth 14
+send position fen 8/8/8/8/8/4k3/4P3/4Kn2 w - - 0 1
+send go nodes 20000
 expect bestmove 300
 send isready
 expect readyok 60
