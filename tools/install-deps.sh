@@ -28,15 +28,8 @@ if [ "$mode" = test ]; then
   command -v clang++ >/dev/null || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     need+=(libclang-rt-14-dev)
-  # The tablebase tests: Fathom, loaded by the engine at run time (the 32-bit one for the
-  # 32-bit builds; Debian needs the i386 architecture enabled for it).
-  ls /usr/lib/x86_64-linux-gnu/libfathom.so.1 >/dev/null 2>&1 || need+=(libfathom1)
-  if ! ls /usr/lib/i386-linux-gnu/libfathom.so.1 >/dev/null 2>&1; then
-    if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null && ! dpkg --print-foreign-architectures | grep -qx i386; then
-      dpkg --add-architecture i386
-    fi
-    need+=(libfathom1:i386)
-  fi
+  # The tablebase cross-checks: the fathom prober program, a reference only.
+  command -v fathom >/dev/null || [ -x /usr/games/fathom ] || need+=(fathom)
 fi
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
