@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the engine with ThreadSanitizer into its own directory and runs a short threaded
 # bench and a UCI session whose searches run on several threads and are ended every way a
-# GUI ends them (depth reached, a node count, "stop", "ponderhit" and the clock, "quit" mid-search).
+# GUI ends them (depth reached, a node count, "stop", "ponderhit" and the clock, "quit" mid-search),
+# with the pool of threads resized between searches.
 # The table's deliberate races are listed, with the reasons, in tools/tsan-suppressions.txt;
 # any other report fails the run.
 set -eu
@@ -83,6 +84,25 @@ expect bestmove 300
 send isready
 expect readyok 60
 grep -q "KPvK.rtbw is damaged, not used" "$session" || { echo "tsan: the damaged table was not named"; status=1; }
+# The pool grows and shrinks between searches; a large table is emptied by its threads.
+send setoption name Threads value 8
+send setoption name Hash value 32
+send isready
+expect readyok 60
+send go movetime 300
+expect bestmove 60
+send setoption name Threads value 1
+send go depth 5
+expect bestmove 60
+send setoption name Threads value 3
+send go nodes 50000
+expect bestmove 120
+send go infinite
+sleep 0.3
+send isready
+expect readyok 60
+send stop
+expect bestmove 60
 send setoption name Threads value 2
 send go infinite
 sleep 0.5

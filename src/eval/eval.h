@@ -78,7 +78,6 @@ struct MaterialTable {
     uint32_t count;
     uint32_t mask;
 };
-extern constinit thread_local MaterialTable material_table;  // per search thread
 
 // Evaluation piece values and material terms, as read from the options.
 // Piece index: 0 pawn, 1 knight, 2 bishop, 3 rook, 4 queen.
@@ -97,13 +96,15 @@ extern MaterialParams material_params;
 // By the total number of pawns on the board, 0..16.
 extern const int rook_pawn_adjust[17];
 
+struct EvalCaches;
 void material_params_read();
+// Allocate and empty the material table of eval_caches.
 void material_table_init();
 void material_table_clear();
-void material_probe(const Board* board, MaterialFacts* facts);
-// The table's entry for this position's men, filled when it held other counts; a scratch
-// record of the calling thread while the table is not initialised.
-MaterialFacts* material_entry(const Board* board);
+void material_probe(EvalCaches* caches, const Board* board, MaterialFacts* facts);
+// The table's entry for this position's men, filled when it held other counts; the caches'
+// scratch record while their table is not allocated.
+MaterialFacts* material_entry(EvalCaches* caches, const Board* board);
 void material_compute(const Board* board, MaterialFacts* facts);
 
 // ---- pawns ----
@@ -151,21 +152,59 @@ struct PawnTable {
     uint32_t count;
     uint32_t mask;
 };
-extern constinit thread_local PawnTable pawn_table;  // per search thread
 
 void pawn_params_read();
+// Allocate and empty the pawn table of eval_caches.
 void pawn_table_init();
 void pawn_table_clear();
-void pawn_probe(const Board* board, PawnFacts* facts);
-// The table's entry for this position's pawns, filled when it held other pawns; a
-// scratch record of the calling thread while the table is not initialised.
-PawnFacts* pawn_entry(const Board* board);
+void pawn_probe(EvalCaches* caches, const Board* board, PawnFacts* facts);
+// The table's entry for this position's pawns, filled when it held other pawns; the
+// caches' scratch record while their table is not allocated.
+PawnFacts* pawn_entry(EvalCaches* caches, const Board* board);
 void pawn_compute(const Board* board, PawnFacts* facts);
 
 // ---- piece-square tables ----
 // Fills piece_square_table (board.h) from the options; the board routines
 // keep the sums of its values.
 void pst_build();
+
+// ---- the evaluation caches ----
+// The positional terms (pieces, king safety, passers, patterns) depend on the position and
+// the weights alone, and transpositions and re-searches evaluate the same position many
+// times: they are kept by the full position key.
+struct TermsEntry {
+    uint64_t key;
+    int32_t opening;
+    int32_t endgame;
+};
+constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
+
+// What one search thread keeps between evaluations: material, pawn and terms entries, and
+// the scratch records used while a table is not allocated. Entries hold for the weights of
+// their epoch only.
+struct EvalCaches {
+    MaterialTable material;
+    PawnTable pawns;
+    uint32_t weights_epoch;    // eval_weights_epoch when last emptied
+    MaterialFacts material_scratch;
+    PawnFacts pawn_scratch;
+    TermsEntry terms[TERMS_CACHE_SIZE];
+};
+// The main search thread's caches, also used by every evaluation outside a search.
+extern EvalCaches eval_caches;
+// The main caches' tables under their older names (tools and tests read entries directly).
+inline MaterialTable& material_table = eval_caches.material;
+inline PawnTable& pawn_table = eval_caches.pawns;
+// Raised by eval_cache_clear: the weights changed, so every cache's entries are stale.
+extern uint32_t eval_weights_epoch;
+
+// Allocates the tables of a helper thread's caches, emptied; false (and nothing held) when
+// memory is short. The terms are part of the record, which must come zeroed (calloc: its
+// pages are then touched only as the search uses them).
+bool eval_caches_make(EvalCaches* caches);
+void eval_caches_free(EvalCaches* caches);
+// Empties a helper's caches when the weights changed since they were last emptied.
+void eval_caches_refresh(EvalCaches* caches);
 
 // ---- the driver ----
 // The score of a drawn position for the side to move ("Contempt Factor"); the search sets
@@ -175,9 +214,9 @@ extern int eval_draw_score;
 // board->lazy_eval_margin (on full evaluations) and fills the caches with this position's
 // entries: the material cache always, the pawn cache on full evaluations and where the draw
 // rules read it, the positional terms on full evaluations; may ask the bitbase library.
-int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check);
+int evaluate(EvalCaches* caches, Board* board, int alpha, bool lazy_allowed, bool in_check);
 // Forgets the positional terms kept by position key and the shelter penalties kept with the
-// pawns. Whatever changes a weight must call it (the weight readers do; tests that set
+// pawns of eval_caches, and raises eval_weights_epoch for the other caches. Whatever changes a weight must call it (the weight readers do; tests that set
 // weights directly too): entries are not re-validated.
 void eval_cache_clear();
 

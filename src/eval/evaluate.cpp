@@ -1,6 +1,7 @@
 // The evaluation driver: assembles the static score from the cached material
 // and pawn facts, the board's piece-square sums and the positional terms.
 #include <cstdlib>
+#include <cstring>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -15,37 +16,59 @@ int clamp_score(int s) {
     return s;
 }
 
-// The positional terms (pieces, king safety, passers, patterns) depend on the position and
-// the weights alone, and transpositions and re-searches evaluate the same position many
-// times: they are kept by the full position key. Entries hold for the current weights only:
-// whatever changes a weight empties the cache (eval_cache_clear).
-struct TermsEntry {
-    uint64_t key;
-    int32_t opening;
-    int32_t endgame;
-};
-constexpr uint32_t TERMS_CACHE_SIZE = 1u << 15;
-// One cache per search thread; helper threads start each search with an empty one.
-constinit thread_local TermsEntry terms_cache[TERMS_CACHE_SIZE] = {};
-
 }  // namespace
 
 int eval_draw_score = 0;
+EvalCaches eval_caches = {};
+uint32_t eval_weights_epoch = 0;
 
 void eval_cache_clear() {
-    for (TermsEntry& e : terms_cache) e = {0, 0, 0};
+    for (uint32_t i = 0; i < TERMS_CACHE_SIZE; i++) eval_caches.terms[i] = {0, 0, 0};
     pawn_table_clear();
+    eval_weights_epoch++;
+    eval_caches.weights_epoch = eval_weights_epoch;
 }
 
-int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
+bool eval_caches_make(EvalCaches* caches) {
+    caches->material.entries = static_cast<MaterialFacts*>(calloc(256, sizeof(MaterialFacts)));
+    caches->pawns.entries = static_cast<PawnFacts*>(calloc(16384, sizeof(PawnFacts)));
+    if (caches->material.entries == nullptr || caches->pawns.entries == nullptr) {
+        eval_caches_free(caches);
+        return false;
+    }
+    caches->material.count = 256;
+    caches->material.mask = 255;
+    caches->pawns.count = 16384;
+    caches->pawns.mask = 16383;
+    caches->weights_epoch = eval_weights_epoch;
+    return true;
+}
+
+void eval_caches_free(EvalCaches* caches) {
+    free(caches->material.entries);
+    free(caches->pawns.entries);
+    caches->material = MaterialTable{nullptr, 0, 0};
+    caches->pawns = PawnTable{nullptr, 0, 0};
+}
+
+void eval_caches_refresh(EvalCaches* caches) {
+    if (caches->weights_epoch == eval_weights_epoch) return;
+    memset(caches->material.entries, 0, caches->material.count * sizeof(MaterialFacts));
+    memset(caches->pawns.entries, 0, caches->pawns.count * sizeof(PawnFacts));
+    memset(caches->terms, 0, sizeof caches->terms);
+    caches->weights_epoch = eval_weights_epoch;
+}
+
+int evaluate(EvalCaches* caches, Board* board, int alpha, bool lazy_allowed, bool in_check) {
     const int draw_score = eval_draw_score;
     const int turn = board->turn;
+    TermsEntry* const terms = caches->terms;
     // Start the cache loads that come later while the material facts are read.
-    __builtin_prefetch(&terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)]);
-    if (pawn_table.entries != nullptr)
-        __builtin_prefetch(&pawn_table.entries[uint32_t(board->pawn_key) & pawn_table.mask]);
+    __builtin_prefetch(&terms[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)]);
+    if (caches->pawns.entries != nullptr)
+        __builtin_prefetch(&caches->pawns.entries[uint32_t(board->pawn_key) & caches->pawns.mask]);
 
-    const MaterialFacts& m = *material_entry(board);
+    const MaterialFacts& m = *material_entry(caches, board);
 
     // Bitbase answer for small endings: returned as it stands.
     if (bitbase_loaded && (m.flags & FLAG_BITBASE)) {
@@ -62,7 +85,7 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
 
     int draw_factor[2] = {m.draw_factor[WHITE], m.draw_factor[BLACK]};
     if (draw_rules_apply(&m)) {
-        p = pawn_entry(board);
+        p = pawn_entry(caches, board);
         // Draw recogniser: may only lower the factors.
         int recognised[2] = {draw_factor[WHITE], draw_factor[BLACK]};
         eval_draw_rules(board, &m, p, recognised);
@@ -81,10 +104,10 @@ int evaluate(Board* board, int alpha, bool lazy_allowed, bool in_check) {
                       board->piece_count[BLACK] > 2 &&
                       quick + knowledge_weight + board->lazy_eval_margin <= alpha;
     if (!lazy) {
-        if (p == nullptr) p = pawn_entry(board);
+        if (p == nullptr) p = pawn_entry(caches, board);
         opening += p->opening;
         endgame += p->endgame;
-        TermsEntry& cached = terms_cache[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)];
+        TermsEntry& cached = terms[uint32_t(board->key) & (TERMS_CACHE_SIZE - 1)];
         if (cached.key != board->key) {
             int terms_opening = 0;
             int terms_endgame = 0;

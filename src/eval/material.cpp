@@ -7,11 +7,8 @@
 #include "eval/eval.h"
 #include "base/base.h"
 
-constinit thread_local MaterialTable material_table = {nullptr, 0, 0};
 
 namespace {
-// material_entry's answer while the table is not initialised.
-constinit thread_local MaterialFacts material_scratch = {};
 }  // namespace
 MaterialParams material_params;
 
@@ -178,16 +175,18 @@ void material_compute(const Board* board, MaterialFacts* facts) {
     facts->endgame = clamp_int16(endgame + both);
 }
 
-MaterialFacts* material_entry(const Board* board) {
+MaterialFacts* material_entry(EvalCaches* caches, const Board* board) {
     const uint32_t lock = uint32_t(board->material_key >> 32);
-    MaterialFacts* entry = material_table.entries == nullptr
-                               ? &material_scratch
-                               : &material_table.entries[uint32_t(board->material_key) & material_table.mask];
-    if (entry->lock != lock || entry == &material_scratch) {
+    const MaterialTable& table = caches->material;
+    MaterialFacts* entry = table.entries == nullptr ? &caches->material_scratch
+                                                    : &table.entries[uint32_t(board->material_key) & table.mask];
+    if (entry->lock != lock || entry == &caches->material_scratch) {
         material_compute(board, entry);
         entry->lock = lock;
     }
     return entry;
 }
 
-void material_probe(const Board* board, MaterialFacts* facts) { *facts = *material_entry(board); }
+void material_probe(EvalCaches* caches, const Board* board, MaterialFacts* facts) {
+    *facts = *material_entry(caches, board);
+}

@@ -22,11 +22,8 @@ uint8_t pawn_mask_mirror[256];
 
 int pawn_structure_weight = 256;
 int passer_rank_scale[9];
-constinit thread_local PawnTable pawn_table = {nullptr, 0, 0};
 
 namespace {
-// pawn_entry's answer while the table is not initialised.
-constinit thread_local PawnFacts pawn_scratch = {};
 }  // namespace
 
 void pawn_masks_init() {
@@ -225,16 +222,16 @@ void pawn_compute(const Board* board, PawnFacts* facts) {
     facts->endgame = clamp_int16((eg[WHITE] - eg[BLACK]) * pawn_structure_weight / 256);
 }
 
-PawnFacts* pawn_entry(const Board* board) {
+PawnFacts* pawn_entry(EvalCaches* caches, const Board* board) {
     const uint32_t lock = uint32_t(board->pawn_key >> 32);
-    PawnFacts* entry = pawn_table.entries == nullptr
-                           ? &pawn_scratch
-                           : &pawn_table.entries[uint32_t(board->pawn_key) & pawn_table.mask];
-    if (entry->lock != lock || entry == &pawn_scratch) {
+    const PawnTable& table = caches->pawns;
+    PawnFacts* entry =
+        table.entries == nullptr ? &caches->pawn_scratch : &table.entries[uint32_t(board->pawn_key) & table.mask];
+    if (entry->lock != lock || entry == &caches->pawn_scratch) {
         pawn_compute(board, entry);
         entry->lock = lock;
     }
     return entry;
 }
 
-void pawn_probe(const Board* board, PawnFacts* facts) { *facts = *pawn_entry(board); }
+void pawn_probe(EvalCaches* caches, const Board* board, PawnFacts* facts) { *facts = *pawn_entry(caches, board); }

@@ -116,6 +116,33 @@ bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* ar
 
 void platform_thread_join(PlatformThread* thread) { pthread_join(pthread_t(thread->handle), nullptr); }
 
+namespace {
+struct LinuxMonitor {
+    pthread_mutex_t mutex;
+    pthread_cond_t cond;
+};
+static_assert(sizeof(LinuxMonitor) <= sizeof(PlatformMonitor::storage));
+LinuxMonitor* linux_monitor(PlatformMonitor* monitor) { return reinterpret_cast<LinuxMonitor*>(monitor->storage); }
+}  // namespace
+
+void platform_monitor_init(PlatformMonitor* monitor) {
+    LinuxMonitor* m = linux_monitor(monitor);
+    pthread_mutex_init(&m->mutex, nullptr);
+    pthread_cond_init(&m->cond, nullptr);
+}
+void platform_monitor_destroy(PlatformMonitor* monitor) {
+    LinuxMonitor* m = linux_monitor(monitor);
+    pthread_cond_destroy(&m->cond);
+    pthread_mutex_destroy(&m->mutex);
+}
+void platform_monitor_lock(PlatformMonitor* monitor) { pthread_mutex_lock(&linux_monitor(monitor)->mutex); }
+void platform_monitor_unlock(PlatformMonitor* monitor) { pthread_mutex_unlock(&linux_monitor(monitor)->mutex); }
+void platform_monitor_wait(PlatformMonitor* monitor) {
+    LinuxMonitor* m = linux_monitor(monitor);
+    pthread_cond_wait(&m->cond, &m->mutex);
+}
+void platform_monitor_broadcast(PlatformMonitor* monitor) { pthread_cond_broadcast(&linux_monitor(monitor)->cond); }
+
 void platform_sleep_ms(int ms) {
     timespec ts{ms / 1000, long(ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);

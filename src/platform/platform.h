@@ -31,6 +31,19 @@ struct PlatformThread {
 };
 bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes);
 void platform_thread_join(PlatformThread* thread);
+// A lock with one condition, for threads that sleep between searches. The record is opaque
+// storage for the system's own lock and condition; it stays in place while in use.
+struct PlatformMonitor {
+    alignas(16) unsigned char storage[128];
+};
+void platform_monitor_init(PlatformMonitor* monitor);
+void platform_monitor_destroy(PlatformMonitor* monitor);
+void platform_monitor_lock(PlatformMonitor* monitor);
+void platform_monitor_unlock(PlatformMonitor* monitor);
+// With the lock held: releases it, sleeps until a broadcast (or spuriously), takes it again.
+void platform_monitor_wait(PlatformMonitor* monitor);
+// Wakes every waiter; called with the lock held.
+void platform_monitor_broadcast(PlatformMonitor* monitor);
 // A whole file mapped read-only into memory (tablebases): nullptr when it cannot be opened
 // or mapped, or is empty; its size in *size. Release with platform_unmap_file.
 const uint8_t* platform_map_file(const char* path, size_t* size);

@@ -161,6 +161,29 @@ void platform_thread_join(PlatformThread* thread) {
     CloseHandle(h);
 }
 
+namespace {
+struct WindowsMonitor {
+    SRWLOCK lock;
+    CONDITION_VARIABLE cond;
+};
+static_assert(sizeof(WindowsMonitor) <= sizeof(PlatformMonitor::storage));
+WindowsMonitor* windows_monitor(PlatformMonitor* monitor) { return reinterpret_cast<WindowsMonitor*>(monitor->storage); }
+}  // namespace
+
+void platform_monitor_init(PlatformMonitor* monitor) {
+    WindowsMonitor* m = windows_monitor(monitor);
+    InitializeSRWLock(&m->lock);
+    InitializeConditionVariable(&m->cond);
+}
+void platform_monitor_destroy(PlatformMonitor*) {}  // neither needs releasing
+void platform_monitor_lock(PlatformMonitor* monitor) { AcquireSRWLockExclusive(&windows_monitor(monitor)->lock); }
+void platform_monitor_unlock(PlatformMonitor* monitor) { ReleaseSRWLockExclusive(&windows_monitor(monitor)->lock); }
+void platform_monitor_wait(PlatformMonitor* monitor) {
+    WindowsMonitor* m = windows_monitor(monitor);
+    SleepConditionVariableSRW(&m->cond, &m->lock, INFINITE, 0);
+}
+void platform_monitor_broadcast(PlatformMonitor* monitor) { WakeAllConditionVariable(&windows_monitor(monitor)->cond); }
+
 void platform_sleep_ms(int ms) { Sleep(DWORD(ms)); }
 
 #endif

@@ -15,7 +15,7 @@ constexpr int MAX_ITERATION_DEPTH = 63;
 // A forced or absent move is searched to this depth only.
 constexpr int SINGLE_MOVE_DEPTH = 4;
 
-void root_moves_order(MoveList* root_moves, Board* board) {
+void root_moves_order(SearchWorker* w, MoveList* root_moves, Board* board) {
     // First a fixed order by origin, destination and promotion piece, so that ties
     // below do not depend on the generator's order.
     for (int i = 0; i < root_moves->count; i++) {
@@ -25,22 +25,22 @@ void root_moves_order(MoveList* root_moves, Board* board) {
     movelist_sort(root_moves);
     int tt_move = tt_probe_move(board);
     if (root_moves->count >= 2) {
-        moves_score(root_moves, board, 0, tt_move);
+        moves_score(root_moves, &w->ordering, board, 0, tt_move);
         movelist_sort(root_moves);
     }
 }
 
-int search_aspiration(MoveList* root_moves, Board* board, int depth, bool first_iteration) {
+int search_aspiration(SearchWorker* w, MoveList* root_moves, Board* board, int depth, bool first_iteration) {
     // The first iteration has no score of its own yet; the slot may still hold one left
     // by an earlier search with more lines.
-    int s = first_iteration ? 0 : search_state.pv_slots[search_state.multipv_index].score;
+    int s = first_iteration ? 0 : w->pv_slots[w->multipv_index].score;
     int alpha = -MATE_VALUE, beta = MATE_VALUE;
     // Several lines need exact scores for each, and a previous score of 0 says nothing.
     if (search_limits.multipv_last <= 0 && s != 0) {
         alpha = s - ASPIRATION_WINDOW;
         beta = s + ASPIRATION_WINDOW;
     }
-    return search_root(root_moves, board, alpha, beta, depth, first_iteration);
+    return search_root(w, root_moves, board, alpha, beta, depth, first_iteration);
 }
 
 static bool root_moves_hold(const MoveList* list, Move move) {
@@ -50,20 +50,20 @@ static bool root_moves_hold(const MoveList* list, Move move) {
 }
 
 // Rules applied after every completed line; true when the search ends here.
-static bool search_should_stop(int depth, bool last_line) {
-    SearchState& st = search_state;
+static bool search_should_stop(SearchWorker* w, int depth, bool last_line) {
+    SearchControl& control = search_control;
     const SearchLimits& limits = search_limits;
     const SearchProgress& progress = search_progress;
 
-    if (limits.depth_bounded && last_line && depth >= limits.depth_bound) st.time_is_up = true;
+    if (limits.depth_bounded && last_line && depth >= limits.depth_bound) control.time_is_up = true;
     if (limits.time_bounded) {
         double t = progress.elapsed;
-        if (2.0 * t >= limits.time_target && !st.score_dropped_before) st.time_is_up = true;
-        if (t >= 0.2 * limits.time_target && st.easy_move) st.time_is_up = true;
+        if (2.0 * t >= limits.time_target && !w->score_dropped_before) control.time_is_up = true;
+        if (t >= 0.2 * limits.time_target && control.easy_move) control.time_is_up = true;
     }
-    if (progress.stop_requested || strength_budget_spent()) return true;
+    if (progress.stop_requested || strength_budget_spent() || search_helpers_stopping()) return true;
     if (limits.node_bounded && search_nodes_total() >= limits.node_bound && !limits.infinite) return true;
-    return st.time_is_up && !limits.infinite;
+    return control.time_is_up && !limits.infinite;
 }
 
 // The position being searched, owned by the caller of search_start.
@@ -71,12 +71,12 @@ static const Board* search_game;
 
 // A helper has completed an iteration at least as deep as the one the main thread left:
 // its line becomes the result of that depth, its best move goes first at the root.
-static int take_helper_line() {
-    SearchState& st = search_state;
+static int take_helper_line(SearchWorker* w) {
+    SearchWorker& st = *w;
     int seldepth = 0;
     MultiPvSlot& slot = st.pv_slots[0];
     int depth = search_helpers_take_result(&slot, &seldepth);
-    if (seldepth > search_progress.max_ply) search_progress.max_ply = seldepth;
+    if (seldepth > st.max_ply) st.max_ply = seldepth;
     MoveList& list = st.root_moves;
     for (int i = 1; i < list.count; i++)
         if (list.moves[i] == slot.best_move) {
@@ -85,12 +85,36 @@ static int take_helper_line() {
             list.moves[0] = m;
             break;
         }
-    pv_report();
+    pv_report(w);
     return depth;
 }
 
-static void iterate() {
-    SearchState& st = search_state;
+// After a threaded search with one line: a helper's completed iteration replaces the main
+// thread's line when it is deeper than what the main thread completed and at least as deep
+// as the line it holds, or as deep with a better exact score. It is reported, so that the
+// move played is the first move of the last line sent.
+static void choose_final_line(SearchWorker* w) {
+    if (search_threads_counted() <= 1 || search_limits.multipv_last != 0 || strength_plan.active) return;
+    if (w->root_moves.count <= 1) return;
+    MultiPvSlot helper;
+    int seldepth = 0;
+    const int depth = search_helpers_take_result(&helper, &seldepth);
+    if (depth == 0 || !root_moves_hold(&w->root_moves, Move(helper.best_move)) || helper.pv[0] != Move(helper.best_move))
+        return;
+    const MultiPvSlot& own = w->pv_slots[0];
+    const int own_done = w->completed_depth.load(std::memory_order_relaxed);
+    const bool deeper = depth > own_done && depth >= own.depth;
+    const bool better = depth == own_done && own.depth == own_done && helper.bound == 3 && helper.score > own.score;
+    if (!deeper && !better) return;
+    if (helper.best_move == own.best_move && depth == own.depth) return;  // the same line told again
+    w->pv_slots[0] = helper;
+    if (seldepth > w->max_ply) w->max_ply = seldepth;
+    w->multipv_index = 0;
+    pv_report(w);
+}
+
+static void iterate(SearchWorker* w) {
+    SearchWorker& st = *w;
     SearchLimits& limits = search_limits;
     SearchProgress& progress = search_progress;
 
@@ -106,40 +130,47 @@ static void iterate() {
             st.board = *search_game;
             bool overtaken = false;
             try {
-                search_aspiration(&st.root_moves, &st.board, depth, depth <= 1);
+                search_aspiration(w, &st.root_moves, &st.board, depth, depth <= 1);
             } catch (const SearchAbandon&) {
                 if (!search_helpers_overtaken()) throw;
                 overtaken = true;
             }
-            if (overtaken) depth = take_helper_line();
+            if (overtaken) depth = take_helper_line(w);
             progress_update();
             if (last_line)
                 send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f%s", depth,
-                          progress.max_ply, progress.elapsed * 1000.0, search_nodes_total(), progress.speed,
+                          st.max_ply, progress.elapsed * 1000.0, search_nodes_total(), progress.speed,
                           tablebase_hits_text());
-            if (last_line) search_helpers_depth_done(depth);
+            if (last_line) {
+                search_helpers_depth_done(depth);
+                st.completed_depth.store(depth, std::memory_order_relaxed);
+            }
             progress.abort_allowed = true;
             st.line_completed = true;
             if (depth == 1) {
                 const MoveList& list = st.root_moves;
-                if (list.count >= 2 && list.values[0] >= list.values[1] + EASY_MOVE_MARGIN) st.easy_move = true;
+                if (list.count >= 2 && list.values[0] >= list.values[1] + EASY_MOVE_MARGIN)
+                    search_control.easy_move = true;
             } else {
                 st.score_dropped_before = st.score_dropped;
                 st.score_dropped = false;
             }
             st.previous_score = st.pv_slots[line].score;
-            if (search_should_stop(depth, last_line)) return;
+            if (search_should_stop(w, depth, last_line)) return;
         }
     }
 }
 
 void search_start(const Board* game) {
     search_game = game;
-    SearchState& st = search_state;
+    SearchWorker& st = search_main;
     SearchLimits& limits = search_limits;
 
-    memset(st.pv_lines, 0, sizeof st.pv_lines);
-    const int threads = option_int("Threads");
+    memset(search_control.pv_lines, 0, sizeof search_control.pv_lines);
+    // The pool follows the option; a playing level is calibrated on one thread, and more
+    // would spend its budget differently.
+    if (search_pool_size() != option_int("Threads")) search_pool_resize(option_int("Threads"));
+    const int threads = strength_plan.active ? 1 : option_int("Threads");
     int lines = option_int("MultiPV");
     if (lines < 1) lines = 1;
     if (lines > MULTIPV_MAX) lines = MULTIPV_MAX;
@@ -167,7 +198,7 @@ void search_start(const Board* game) {
             slot.depth = 1;
             slot.pv[0] = m;
             slot.pv[1] = 0;
-            pv_report();
+            pv_report(&st);
             return;
         }
     }
@@ -187,9 +218,9 @@ void search_start(const Board* game) {
         stopwatch_reset(&search_timer);
         stopwatch_start(&search_timer);
         tt_next_generation(&trans_table);
-        ordering_tables_reset();
+        ordering_tables_reset(&st.ordering);
         search_settings_read();
-        root_moves_order(&st.root_moves, &st.board);
+        root_moves_order(&st, &st.root_moves, &st.board);
         strength_search_begin();
         // The first ordered move stands in as the move to play until the first line
         // reports, so that "stop" and the clock are obeyed at once even where the first
@@ -206,8 +237,8 @@ void search_start(const Board* game) {
         int searching_threads = search_helpers_start(st.root_moves.count > 1 ? threads : 1, search_game, &st.root_moves);
         // A node limit below the poll interval needs its poll on time too; each thread
         // takes its share of the count.
-        if (limits.node_bounded) node_limit_countdown(limits.node_bound, searching_threads);
-        iterate();
+        if (limits.node_bounded) node_limit_countdown(&st, limits.node_bound, searching_threads);
+        iterate(&st);
     } catch (const SearchAbandon&) {
         // The working board is left as the abandoned frames had it; the next line or
         // search copies the game board afresh.
@@ -216,6 +247,7 @@ void search_start(const Board* game) {
         throw;
     }
     search_helpers_stop();
+    choose_final_line(&st);
     progress_update();
     strength_choose();
     strength_pace();

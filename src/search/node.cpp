@@ -18,26 +18,27 @@ inline int min_int(int a, int b) { return a < b ? a : b; }
 
 bool side_is_endgame(const Board* board) { return board->piece_count[board->turn] < 4; }
 
-int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
+int search_verify(SearchWorker* w, const CheckInfo* checks, int alpha, int beta, int depth, int ply, Move* pv,
                   Move tt_move, int* best_move) {
-    ply_info_clear(ply);
+    Board* const board = &w->board;
+    ply_info_clear(w, ply);
     pv[0] = 0;
     *best_move = 0;
-    search_count_node(ply);
+    search_count_node(w, ply);
 
     MovePicker picker;
-    picker_init(&picker, board, checks, ply, tt_move);
+    picker_init(&picker, &w->ordering, board, checks, ply, tt_move);
 
     int best = SCORE_NONE;
     Move child[MAX_PLY];
     while (Move m = picker_next(&picker)) {
         int nd = depth - 1;
         const bool gives_check = move_gives_check(board, m);
-        if (ply < search_state.extension_ply_limit && gives_check) nd = depth;
-        ply_info[ply].current_move = m;
+        if (ply < w->extension_ply_limit && gives_check) nd = depth;
+        w->ply_info[ply].current_move = m;
         MoveUndo undo;
         make_move(board, m, &undo);
-        int v = -search_node(board, -beta, -alpha, nd, ply + 1, child, NODE_ALL, gives_check);
+        int v = -search_node(w, -beta, -alpha, nd, ply + 1, child, NODE_ALL, gives_check);
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {
@@ -46,7 +47,7 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
             if (v > alpha) {
                 alpha = v;
                 *best_move = m;
-                ply_info[ply].best_move = m;
+                w->ply_info[ply].best_move = m;
                 if (v >= beta) return v;
             }
         }
@@ -55,13 +56,14 @@ int search_verify(Board* board, const CheckInfo* checks, int alpha, int beta, in
     return best;
 }
 
-int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int node_type, int known_check) {
-    if (depth < 1) return search_quiesce(board, alpha, beta, 0, ply, pv, known_check);
+int search_node(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* pv, int node_type, int known_check) {
+    Board* const board = &w->board;
+    if (depth < 1) return search_quiesce(w, alpha, beta, 0, ply, pv, known_check);
 
     const SearchSettings& settings = search_settings;
-    ply_info_clear(ply);
+    ply_info_clear(w, ply);
     pv[0] = 0;
-    search_count_node(ply);
+    search_count_node(w, ply);
 
     // 1. Draws by rule, mate-distance bounds.
     if (search_draw_by_rule(board)) return settings.draw_score;
@@ -89,7 +91,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     if (tablebase_node_probed(board, depth)) {
         const int wdl = syzygy_probe_wdl(board);
         if (wdl != SYZYGY_FAILED) {
-            tablebase_hits++;
+            w->tablebase_hits++;
             const int v = tablebase_score(wdl, ply);
             const bool lower = v > TB_WIN_BOUND, upper = v < -TB_WIN_BOUND;
             if ((!lower && !upper) || (lower && v >= beta) || (upper && v <= alpha)) {
@@ -114,7 +116,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
         in_check = board_checkers(board, &checks) != 0;
         CORVANE_ASSERT(known_check == CHECK_UNKNOWN || in_check == (known_check != 0));
     }
-    if (ply >= MAX_PLY - 1) return evaluate(board, alpha, false, in_check);
+    if (ply >= MAX_PLY - 1) return evaluate(w->eval, board, alpha, false, in_check);
 
     Move child[MAX_PLY];
     int best = SCORE_NONE;
@@ -127,12 +129,12 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
         bool try_null = node_type != NODE_PV && !in_check && beta >= -MATE_BOUND && beta <= MATE_BOUND &&
                         board->piece_count[side] >= 2;
         if (try_null && settings.null_fail_high_only && depth > settings.null_reduction + 1)
-            try_null = evaluate(board, alpha, false, in_check) >= beta;
+            try_null = evaluate(w->eval, board, alpha, false, in_check) >= beta;
         if (try_null) {
             NullUndo undo;
             make_null_move(board, &undo);
             // The side that passes was not in check, and its opponent cannot be: no check.
-            int v = -search_node(board, -beta, -beta + 1, depth - settings.null_reduction - 1, ply + 1, child,
+            int v = -search_node(w, -beta, -beta + 1, depth - settings.null_reduction - 1, ply + 1, child,
                                  -node_type, 0);
             unmake_null_move(board, &undo);
             bool failed = v < beta;
@@ -145,27 +147,27 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
                     return best;
                 }
                 int m = 0;
-                int w = search_verify(board, &checks, alpha, beta, depth - settings.verify_reduction, ply,
+                int verified = search_verify(w, &checks, alpha, beta, depth - settings.verify_reduction, ply,
                                       pv, tt_move, &m);
-                if (w >= beta) {
-                    ply_info[ply].current_move = m;
-                    ply_info[ply].best_move = m;
-                    if (m != 0) history_update(board, m, depth, ply, true, nullptr, 0);
-                    tt_store(board, m, depth, w > entry_alpha ? score_to_tt(w, ply) : -MATE_VALUE, MATE_VALUE);
-                    return w;
+                if (verified >= beta) {
+                    w->ply_info[ply].current_move = m;
+                    w->ply_info[ply].best_move = m;
+                    if (m != 0) history_update(&w->ordering, board, m, depth, ply, true, nullptr, 0);
+                    tt_store(board, m, depth, verified > entry_alpha ? score_to_tt(verified, ply) : -MATE_VALUE, MATE_VALUE);
+                    return verified;
                 }
                 failed = true;
             }
             // A threat against the piece the parent's reduced move just moved: let the parent re-search it.
-            int threat = ply + 1 < MAX_PLY ? ply_info[ply + 1].best_move : 0;
-            if (failed && ply > 0 && ply_info[ply - 1].reduced && move_is_real(Move(threat)) &&
-                move_from(Move(threat)) == move_to(Move(ply_info[ply - 1].current_move)))
+            int threat = ply + 1 < MAX_PLY ? w->ply_info[ply + 1].best_move : 0;
+            if (failed && ply > 0 && w->ply_info[ply - 1].reduced && move_is_real(Move(threat)) &&
+                move_from(Move(threat)) == move_to(Move(w->ply_info[ply - 1].current_move)))
                 return alpha - 1;
         }
     } else if (node_type != NODE_PV && depth <= RAZOR_DEPTH) {
-        int e = evaluate(board, alpha, false, in_check);
+        int e = evaluate(w->eval, board, alpha, false, in_check);
         if (e < beta - RAZOR_MARGIN) {
-            int v = search_quiesce(board, alpha, beta, 0, ply, pv, in_check);
+            int v = search_quiesce(w, alpha, beta, 0, ply, pv, in_check);
             if (v < beta) return v;
         }
     }
@@ -173,20 +175,20 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     // 4. Internal iterative deepening for a move to try first at PV nodes.
     if (depth >= IID_DEPTH && node_type == NODE_PV && tt_move == 0) {
         int d = min_int(depth / 2, depth - 2);
-        int v = search_node(board, alpha, beta, d, ply, pv, NODE_PV, in_check);
-        if (v <= alpha) search_node(board, -MATE_VALUE, beta, d, ply, pv, NODE_PV, in_check);
+        int v = search_node(w, alpha, beta, d, ply, pv, NODE_PV, in_check);
+        if (v <= alpha) search_node(w, -MATE_VALUE, beta, d, ply, pv, NODE_PV, in_check);
         tt_move = pv[0];
-        ply_info_clear(ply);
+        ply_info_clear(w, ply);
         pv[0] = 0;
     }
 
     // 5. The moves in the picker's order: each planned (extended, pruned or reduced), searched
     // with a null window after the first at PV nodes, re-searched when a reduction failed high.
     MovePicker picker;
-    picker_init(&picker, board, &checks, ply, tt_move);
+    picker_init(&picker, &w->ordering, board, &checks, ply, tt_move);
 
     NodeContext node;
-    node.board = board;
+    node.worker = w;
     node.depth = depth;
     node.ply = ply;
     node.node_type = node_type;
@@ -203,12 +205,12 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     int returned = 0;
     while (Move m = picker_next(&picker)) {
         returned++;
-        ply_info[ply].current_move = m;
+        w->ply_info[ply].current_move = m;
         node.history_ratio = picker.history_ratio;
         int nd;
         bool reduced;
         if (!move_plan(&node, m, &nd, &reduced)) continue;
-        ply_info[ply].reduced = reduced;
+        w->ply_info[ply].reduced = reduced;
 
         const int gives_check = move_gives_check(board, m);
         MoveUndo undo;
@@ -217,14 +219,14 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
         int a = node.alpha;
         int v;
         if (node.node_type == NODE_PV && node.best != SCORE_NONE) {
-            v = -search_node(board, -a - 1, -a, nd, ply + 1, child, NODE_CUT, gives_check);
-            if (v > a) v = -search_node(board, -beta, -a, nd, ply + 1, child, NODE_PV, gives_check);
+            v = -search_node(w, -a - 1, -a, nd, ply + 1, child, NODE_CUT, gives_check);
+            if (v > a) v = -search_node(w, -beta, -a, nd, ply + 1, child, NODE_PV, gives_check);
         } else {
-            v = -search_node(board, -beta, -a, nd, ply + 1, child, -node.node_type, gives_check);
+            v = -search_node(w, -beta, -a, nd, ply + 1, child, -node.node_type, gives_check);
         }
         if (reduced && (settings.history_research_on_beta ? v >= beta : v > a)) {
-            ply_info[ply].reduced = 0;
-            v = -search_node(board, -beta, -a, nd + 1, ply + 1, child, -node.node_type, gives_check);
+            w->ply_info[ply].reduced = 0;
+            v = -search_node(w, -beta, -a, nd + 1, ply + 1, child, -node.node_type, gives_check);
         }
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));
@@ -236,7 +238,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
             pv_join(pv, m, child);
             if (v > a) {
                 best_move = m;
-                ply_info[ply].best_move = m;
+                w->ply_info[ply].best_move = m;
                 node.alpha = v;
                 if (v >= beta) break;
             }
@@ -255,7 +257,7 @@ int search_node(Board* board, int alpha, int beta, int depth, int ply, Move* pv,
     if (best_move != 0) {
         int before = node.searched - 1;
         if (before > MAX_MOVES) before = MAX_MOVES;
-        history_update(board, best_move, depth, ply, best >= beta, searched, before < 0 ? 0 : before);
+        history_update(&w->ordering, board, best_move, depth, ply, best >= beta, searched, before < 0 ? 0 : before);
     }
     tt_store(board, best_move, depth,
              best > entry_alpha && tb_upper == MATE_VALUE ? score_to_tt(best, ply) : -MATE_VALUE,

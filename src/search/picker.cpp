@@ -1,14 +1,24 @@
 // Staged move picker, move scores, killers and the history tables.
+#include <array>
 #include <cstring>
 #include "search/search.h"
 
-constinit thread_local Move killers[MAX_PLY][2] = {};
-constinit thread_local uint16_t history[HISTORY_SIZE] = {};
-constinit thread_local uint16_t history_hits[HISTORY_SIZE] = {};
-constinit thread_local uint16_t history_tries[HISTORY_SIZE] = {};
-constinit thread_local int stage_sequence[256] = {};
-
 namespace {
+
+// The generation codes of each picker kind, from the SEQ_ start indexes on; the rest is 0
+// (no stage), so that a corrupt index ends the node's moves.
+constexpr std::array<int, 256> stage_sequence = [] {
+    std::array<int, 256> table{};
+    constexpr int sequence[15] = {
+        GEN_EVASIONS, GEN_END,                                            // 0: evasions
+        GEN_TT_MOVE, GEN_CAPTURES, GEN_KILLERS, GEN_QUIET, GEN_BAD_CAPTURES, GEN_END,  // 2: main
+        GEN_Q_EVASIONS, GEN_END,                                          // 8: quiescence in check
+        GEN_Q_CAPTURES, GEN_Q_CHECKS, GEN_END,                            // 10: with quiet checks
+        GEN_Q_CAPTURES, GEN_END,                                          // 13: captures only
+    };
+    for (int i = 0; i < 15; i++) table[size_t(i)] = sequence[i];
+    return table;
+}();
 
 constexpr int VALUE_TT_MOVE = 32766;
 constexpr int VALUE_QUIET_BASE = -24000;
@@ -24,10 +34,10 @@ inline bool move_is_tactical(Move move, const Board* board) {
 }
 
 // One more try of a slot; tries and hits are halved together when the tries reach 16384.
-inline void history_count_try(int index) {
-    if (++history_tries[index] >= 16384) {
-        history_tries[index] = uint16_t((history_tries[index] + 1) / 2);
-        history_hits[index] = uint16_t((history_hits[index] + 1) / 2);
+inline void history_count_try(OrderingTables* t, int index) {
+    if (++t->history_tries[index] >= 16384) {
+        t->history_tries[index] = uint16_t((t->history_tries[index] + 1) / 2);
+        t->history_hits[index] = uint16_t((t->history_hits[index] + 1) / 2);
     }
 }
 
@@ -72,7 +82,7 @@ bool next_stage(MovePicker* p) {
     Board* board = p->board;
     MoveList* list = &p->list;
     for (;;) {
-        int code = stage_sequence[p->stage_index & 255];
+        int code = stage_sequence[size_t(p->stage_index & 255)];
         p->stage_index++;
         p->position = 0;
         switch (code) {
@@ -104,7 +114,7 @@ bool next_stage(MovePicker* p) {
             generate_castling(list, board);
             for (int i = 0; i < list->count; i++)
                 list->values[i] =
-                    int16_t(history[history_index(list->moves[i], board)] + VALUE_QUIET_BASE);
+                    int16_t(p->tables->history[history_index(list->moves[i], board)] + VALUE_QUIET_BASE);
             movelist_sort(list);
             p->stage = PICK_QUIET;
             return true;
@@ -144,22 +154,13 @@ int history_index(Move move, const Board* board) {
     return kind * 64 + move_to(Move(move));
 }
 
-void ordering_tables_reset() {
-    memset(killers, 0, sizeof killers);
-    memset(history, 0, sizeof history);
+void ordering_tables_reset(OrderingTables* t) {
+    memset(t->killers, 0, sizeof t->killers);
+    memset(t->history, 0, sizeof t->history);
     for (int i = 0; i < HISTORY_SIZE; i++) {
-        history_hits[i] = 1;
-        history_tries[i] = 1;
+        t->history_hits[i] = 1;
+        t->history_tries[i] = 1;
     }
-    memset(stage_sequence, 0, sizeof stage_sequence);
-    static constexpr int sequence[15] = {
-        GEN_EVASIONS, GEN_END,                                            // 0: evasions
-        GEN_TT_MOVE, GEN_CAPTURES, GEN_KILLERS, GEN_QUIET, GEN_BAD_CAPTURES, GEN_END,  // 2: main
-        GEN_Q_EVASIONS, GEN_END,                                          // 8: quiescence in check
-        GEN_Q_CAPTURES, GEN_Q_CHECKS, GEN_END,                            // 10: with quiet checks
-        GEN_Q_CAPTURES, GEN_END,                                          // 13: captures only
-    };
-    for (int i = 0; i < 15; i++) stage_sequence[i] = sequence[i];
 }
 
 bool capture_not_losing(Move move, const Board* board) {
@@ -175,12 +176,12 @@ bool capture_not_losing(Move move, const Board* board) {
     return static_exchange(board, m) >= 0;
 }
 
-void moves_score(MoveList* list, const Board* board, int ply, Move tt_move) {
+void moves_score(MoveList* list, const OrderingTables* t, const Board* board, int ply, Move tt_move) {
     if (ply < 0) ply = 0;
     if (ply >= MAX_PLY) ply = MAX_PLY - 1;
-    int k1 = killers[ply][0], k2 = killers[ply][1];
-    int k3 = ply > 2 ? killers[ply - 2][0] : 0;
-    int k4 = ply > 2 ? killers[ply - 2][1] : 0;
+    int k1 = t->killers[ply][0], k2 = t->killers[ply][1];
+    int k3 = ply > 2 ? t->killers[ply - 2][0] : 0;
+    int k4 = ply > 2 ? t->killers[ply - 2][1] : 0;
     for (int i = 0; i < list->count; i++) {
         int m = list->moves[i];
         int value;
@@ -198,7 +199,7 @@ void moves_score(MoveList* list, const Board* board, int ply, Move tt_move) {
         } else if (ply > 2 && m == k4) {
             value = 1;
         } else {
-            value = history[history_index(m, board)] + VALUE_QUIET_BASE;
+            value = t->history[history_index(m, board)] + VALUE_QUIET_BASE;
         }
         list->values[i] = int16_t(value);
     }
@@ -221,21 +222,23 @@ void movelist_sort(MoveList* list) {
     }
 }
 
-void picker_init(MovePicker* p, Board* board, const CheckInfo* check_info, int ply, Move tt_move) {
+void picker_init(MovePicker* p, const OrderingTables* t, Board* board, const CheckInfo* check_info, int ply,
+                 Move tt_move) {
     if (ply < 0) ply = 0;
     if (ply >= MAX_PLY) ply = MAX_PLY - 1;
     p->tt_move = tt_move;
-    p->killer1 = killers[ply][0];
-    p->killer2 = killers[ply][1];
-    p->killer3 = ply > 2 ? killers[ply - 2][0] : 0;
-    p->killer4 = ply > 2 ? killers[ply - 2][1] : 0;
+    p->killer1 = t->killers[ply][0];
+    p->killer2 = t->killers[ply][1];
+    p->killer3 = ply > 2 ? t->killers[ply - 2][0] : 0;
+    p->killer4 = ply > 2 ? t->killers[ply - 2][1] : 0;
     p->board = board;
+    p->tables = t;
     p->position = 0;
     p->history_ratio = HISTORY_RATIO_FULL;
     p->bad_captures.count = 0;
     if (check_info->count != 0) {
         generate_evasions(&p->list, board, check_info, true, false);
-        moves_score(&p->list, board, ply, tt_move);
+        moves_score(&p->list, t, board, ply, tt_move);
         movelist_sort(&p->list);
         p->stage = PICK_EVASIONS;
         p->stage_index = SEQ_EVASIONS + 1;
@@ -250,6 +253,7 @@ void picker_init_quiesce(MovePicker* p, Board* board, bool in_check, bool with_c
     p->tt_move = 0;
     p->killer1 = p->killer2 = p->killer3 = p->killer4 = 0;
     p->board = board;
+    // p->tables stays unset: no quiescence stage reads the history (a store per node saved).
     p->position = 0;
     p->history_ratio = HISTORY_RATIO_FULL;
     p->bad_captures.count = 0;
@@ -325,7 +329,7 @@ static inline Move picker_next_move(MovePicker* p) {
                 m == p->killer4)
                 break;
             if (move_legal_test(board, Move(m))) {
-                p->history_ratio = history_ratio_of(history_index(m, board));
+                p->history_ratio = history_ratio_of(p->tables, history_index(m, board));
                 return Move(m);
             }
             break;
@@ -346,17 +350,18 @@ Move picker_next(MovePicker* p) {
     return m;
 }
 
-void history_add_try(Move move, const Board* board) {
+void history_add_try(OrderingTables* t, Move move, const Board* board) {
     if (move_is_tactical(move, board)) return;
-    history_count_try(history_index(move, board));
+    history_count_try(t, history_index(move, board));
 }
 
-void history_update(const Board* board, Move best_move, int depth, int ply, bool fail_high,
+void history_update(OrderingTables* t, const Board* board, Move best_move, int depth, int ply, bool fail_high,
                     const Move* searched, int searched_count) {
     if (move_is_tactical(best_move, board)) return;
-    if (ply >= 0 && ply < MAX_PLY && best_move != killers[ply][0]) {
-        killers[ply][1] = killers[ply][0];
-        killers[ply][0] = Move(best_move);
+    uint16_t* const history = t->history;
+    if (ply >= 0 && ply < MAX_PLY && best_move != t->killers[ply][0]) {
+        t->killers[ply][1] = t->killers[ply][0];
+        t->killers[ply][0] = Move(best_move);
     }
     int index = history_index(best_move, board);
     int value = history[index] + depth * depth;
@@ -369,7 +374,7 @@ void history_update(const Board* board, Move best_move, int depth, int ply, bool
         history[index] = uint16_t(value);
     }
     if (!fail_high) return;
-    for (int i = 0; i < searched_count; i++) history_add_try(searched[i], board);
-    history_hits[index] += 1;
-    history_count_try(index);
+    for (int i = 0; i < searched_count; i++) history_add_try(t, searched[i], board);
+    t->history_hits[index] += 1;
+    history_count_try(t, index);
 }

@@ -61,7 +61,7 @@ bool move_gives_check(Board* board, Move move) {
 
 bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) {
     const SearchSettings& settings = search_settings;
-    Board* board = node->board;
+    Board* board = &node->worker->board;
     Move m = Move(move);
     const int depth = node->depth;
     const bool pv_node = node->node_type == NODE_PV;
@@ -77,7 +77,8 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
 
     // 1. Extensions (below the ply limit): single reply, PV recapture, PV pawn to the seventh,
     // check.
-    if (node->ply < search_state.extension_ply_limit) {
+    SearchWorker* const w = node->worker;
+    if (node->ply < w->extension_ply_limit) {
         bool extend = node->single_reply;
         if (!extend && pv_node && to == board->capture_square) {
             extend = static_exchange(board, m) > 0 ||
@@ -91,7 +92,7 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
     // 2. Futility pruning of quiet moves at shallow non-PV nodes; the static score is computed
     // once per node and kept in eval_cache (at depth 1 without a margin).
     if (depth == 1 && node->eval_cache == MATE_VALUE && nd < depth)
-        node->eval_cache = evaluate(board, node->alpha, false, node->in_check);
+        node->eval_cache = evaluate(w->eval, board, node->alpha, false, node->in_check);
 
     if (settings.futility_pruning && depth <= settings.futility_depth && !pv_node && !node->in_check &&
         nd < depth) {
@@ -103,7 +104,7 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
                 int margin = depth == 2   ? FUTILITY_MARGIN_DEPTH_2
                              : depth == 3 ? settings.extended_futility_margin
                                           : settings.futility_margin;
-                node->eval_cache = evaluate(board, node->alpha, false, node->in_check) + margin;
+                node->eval_cache = evaluate(w->eval, board, node->alpha, false, node->in_check) + margin;
             }
             if (node->eval_cache <= node->alpha) {
                 if (node->eval_cache > node->best) {
@@ -116,7 +117,7 @@ bool move_plan(NodeContext* node, Move move, int* new_depth, bool* reduced_out) 
     }
 
     // 3. History pruning: moves that rarely raised alpha are skipped at shallow non-PV nodes.
-    if (!node->in_check && depth < search_state.extension_ply_limit / 2 && !pv_node && nd < depth) {
+    if (!node->in_check && depth < w->extension_ply_limit / 2 && !pv_node && nd < depth) {
         int k = (depth & 1) ? depth + 1 : depth;
         if (node->history_ratio < (2 * settings.history_threshold) / k) return false;
     }

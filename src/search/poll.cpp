@@ -42,17 +42,19 @@ void progress_update() {
     double cpu = stopwatch_cpu(&search_timer);
     if (cpu < 0.0) cpu = 0.0;
     if (wall > 0.0 && cpu > 0.0) {
-        p.cpu_load = cpu / wall;
+        // The process's processor time covers every searching thread: a share of all of them.
+        p.cpu_load = cpu / (wall * search_threads_counted());
         if (p.cpu_load > 1.0) p.cpu_load = 1.0;
     } else {
         p.cpu_load = 0.0;
     }
 }
 
-void search_poll() {
+void search_poll(SearchWorker* w) {
     SearchProgress& p = search_progress;
     const SearchLimits& limits = search_limits;
-    SearchState& state = search_state;
+    SearchWorker& state = *w;
+    bool& time_is_up = search_control.time_is_up;
 
     progress_update();
     if (p.elapsed >= p.last_report_time + 1.0) report_progress();
@@ -61,18 +63,19 @@ void search_poll() {
     // search: a "quit" right behind it acts after the bestmove line.
     while (!p.stop_requested && search_input_handler != nullptr && input_pending()) search_input_handler();
 
-    if (limits.depth_bounded && state.root_depth > limits.depth_bound) state.time_is_up = true;
+    if (limits.depth_bounded && state.root_depth > limits.depth_bound) time_is_up = true;
 
     if (limits.time_bounded) {
-        if (p.elapsed >= limits.time_maximum) state.time_is_up = true;
+        if (p.elapsed >= limits.time_maximum) time_is_up = true;
         if (p.elapsed >= limits.time_target && !state.score_dropped &&
             !state.score_dropped_before && state.root_move_index == 0)
-            state.time_is_up = true;
+            time_is_up = true;
     }
 
     if (p.abort_allowed &&
-        (p.stop_requested || strength_budget_spent() || (state.time_is_up && !search_limits.infinite)))
+        (p.stop_requested || strength_budget_spent() || (time_is_up && !search_limits.infinite) || search_helpers_stopping()))
         throw SearchAbandon{};
+    search_helpers_publish_limits(w);
 
     // A node limit ends the search on its count, but never before the first line: its
     // move is what the count buys. The next poll falls on the count itself (with helper
@@ -80,9 +83,10 @@ void search_poll() {
     if (limits.node_bounded) {
         int64_t nodes = search_nodes_total();
         if (nodes >= limits.node_bound) {
-            if (state.line_completed && !limits.infinite) throw SearchAbandon{};
+            // A helper's completed line will do: the choice at the end takes it.
+            if ((state.line_completed || search_helpers_line_completed()) && !limits.infinite) throw SearchAbandon{};
         } else {
-            node_limit_countdown(limits.node_bound - nodes, search_threads_counted());
+            node_limit_countdown(w, limits.node_bound - nodes, search_threads_counted());
         }
     }
 
@@ -90,8 +94,8 @@ void search_poll() {
     if (p.abort_allowed && limits.multipv_last == 0 && search_helpers_overtake(state.root_depth)) throw SearchAbandon{};
 }
 
-void node_limit_countdown(int64_t nodes_left, int threads) {
+void node_limit_countdown(SearchWorker* w, int64_t nodes_left, int threads) {
     int64_t share = nodes_left / threads;
     if (share < 1) share = 1;
-    if (share < search_progress.poll_countdown) search_progress.poll_countdown = int(share);
+    if (share < w->poll_countdown) w->poll_countdown = int(share);
 }

@@ -39,12 +39,13 @@ bool lone_king_stalemated(const Board* board, int side) {
     return true;
 }
 
-int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* pv, int known_check) {
+int search_quiesce(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* pv, int known_check) {
+    Board* const board = &w->board;
     const SearchSettings& settings = search_settings;
-    ply_info_clear(ply);
-    PlyInfo& info = ply_info[ply];
+    ply_info_clear(w, ply);
+    PlyInfo& info = w->ply_info[ply];
     pv[0] = 0;
-    search_count_node(ply);
+    search_count_node(w, ply);
 
     // 1. Draws by rule, mate-distance bounds, the ply limit.
     if (search_draw_by_rule(board)) return settings.draw_score;
@@ -62,7 +63,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     }
     int child_depth = in_check ? depth : depth - 1;
 
-    if (ply >= MAX_PLY - 1) return evaluate(board, alpha, false, in_check);
+    if (ply >= MAX_PLY - 1) return evaluate(w->eval, board, alpha, false, in_check);
 
     // 2. Stand pat on the static score when not in check (a lone king without a move is a draw).
     // Delta pruning is applied only at null-window nodes (a plain test for every move).
@@ -72,7 +73,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
     if (!in_check) {
         int side = board->turn;
         if (board->piece_count[side] == 1 && lone_king_stalemated(board, side)) return settings.draw_score;
-        int e = evaluate(board, alpha, true, false);
+        int e = evaluate(w->eval, board, alpha, true, false);
         CORVANE_ASSERT(e >= -EVAL_LIMIT && e <= EVAL_LIMIT);
         if (e > alpha) {
             alpha = e;
@@ -112,7 +113,7 @@ int search_quiesce(Board* board, int alpha, int beta, int depth, int ply, Move* 
         if (gives_check == CHECK_UNKNOWN) gives_check = move_gives_check(board, m);
         MoveUndo undo;
         make_move(board, m, &undo);
-        int v = -search_quiesce(board, -beta, -alpha, child_depth, ply + 1, child, gives_check);
+        int v = -search_quiesce(w, -beta, -alpha, child_depth, ply + 1, child, gives_check);
         unmake_move(board, m, &undo);
         CORVANE_ASSERT(score_in_bounds(v));
         if (v > best) {

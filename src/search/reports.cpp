@@ -22,11 +22,11 @@ void report_final() {
 
     // Without a legal root move the slot may hold a move of an earlier search;
     // GUIs expect "(none)" here.
-    if (search_state.root_moves.count <= 0) {
+    if (search_main.root_moves.count <= 0) {
         send_line("bestmove (none)");
         return;
     }
-    const MultiPvSlot& slot = search_state.pv_slots[0];
+    const MultiPvSlot& slot = search_main.pv_slots[0];
     char best[8], ponder[8];
     move_format(Move(slot.best_move), best, sizeof best);
     if (slot.pv[0] != 0 && slot.pv[0] == Move(slot.best_move) && move_is_real(slot.pv[1])) {

@@ -16,8 +16,7 @@ static void send_currmove(Move move, int number) {
     send_line("info currmove %s currmovenumber %d", text, number);
 }
 
-static bool is_earlier_line_best(Move move) {
-    const SearchState& st = search_state;
+static bool is_earlier_line_best(const SearchWorker& st, Move move) {
     for (int k = 0; k < st.multipv_index; k++)
         if (st.pv_slots[k].best_move == move) return true;
     return false;
@@ -33,20 +32,20 @@ struct RootMoveBusy {
 };
 }  // namespace
 
-int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int depth,
+int search_root(SearchWorker* w, MoveList* root_moves, Board* board, int alpha, int beta, int depth,
                 bool first_iteration) {
-    SearchState& st = search_state;
-    SearchProgress& progress = search_progress;
+    SearchWorker& st = *w;
+    CORVANE_ASSERT(board == &st.board);  // the nodes below search the worker's board
+    const SearchProgress& progress = search_progress;
     // Only the main thread talks to the interface; helpers search silently.
-    const bool reports = search_thread_index == 0;
+    const bool reports = st.index == 0;
 
-    progress.nodes += 1;
-    ply_info_clear(0);
-    // The root counts but polls only to end a node-limited search on its exact count (the
-    // main thread's poll; helpers are told to stop by it).
-    if (--progress.poll_countdown <= 0 && search_limits.node_bounded && search_thread_index == 0) {
-        progress.poll_countdown += progress.poll_interval;
-        search_poll();
+    st.nodes += 1;
+    ply_info_clear(w, 0);
+    // The root counts but polls only to end a node-limited search on its exact count.
+    if (--st.poll_countdown <= 0 && search_limits.node_bounded) {
+        st.poll_countdown += st.poll_interval;
+        st.poll(w);
     }
 
     if (st.multipv_index == 0)
@@ -58,7 +57,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
     CheckInfo check_info;
     bool in_check = board_checkers(board, &check_info) != 0;
     // The root is a PV node for the extension rules: nothing is pruned or reduced there.
-    NodeContext node{board, depth, 0, NODE_PV, in_check, in_check && st.root_legal_count == 1,
+    NodeContext node{w, depth, 0, NODE_PV, in_check, in_check && st.root_legal_count == 1,
                      alpha, 0, HISTORY_RATIO_FULL, MATE_VALUE, best, nullptr};
 
     Move child_pv[MAX_PLY];
@@ -71,7 +70,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
         const bool deferring = k < listed;
         const int i = deferring ? k : deferred[k - listed];
         int m = root_moves->moves[i];
-        if (deferring && st.multipv_index > 0 && is_earlier_line_best(m)) continue;
+        if (deferring && st.multipv_index > 0 && is_earlier_line_best(st, m)) continue;
         if (deferring && best != SCORE_NONE && !first_iteration && search_root_move_busy(Move(m), depth)) {
             deferred[deferred_count++] = i;
             continue;
@@ -82,7 +81,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
         st.root_move_count = root_moves->count;  // deliberate: for reports, read by no rule
         st.root_move = m;
         st.root_move_index = i;
-        ply_info[0].current_move = m;
+        st.ply_info[0].current_move = m;
 
         if (reports) {
             progress_update();
@@ -100,24 +99,24 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
         child_pv[0] = 0;
         int v;
         if (first_iteration || best == SCORE_NONE) {
-            v = -search_node(board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
+            v = -search_node(w, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
             if (v <= alpha) {
-                v = -search_node(board, -beta, MATE_VALUE, new_depth, 1, child_pv, NODE_PV);
+                v = -search_node(w, -beta, MATE_VALUE, new_depth, 1, child_pv, NODE_PV);
                 fail_low_value = -MATE_VALUE;
             } else if (v >= beta) {
-                v = -search_node(board, -MATE_VALUE, -alpha, new_depth, 1, child_pv, NODE_PV);
+                v = -search_node(w, -MATE_VALUE, -alpha, new_depth, 1, child_pv, NODE_PV);
             }
         } else {
-            v = -search_node(board, -alpha - 1, -alpha, new_depth, 1, child_pv, NODE_CUT);
+            v = -search_node(w, -alpha - 1, -alpha, new_depth, 1, child_pv, NODE_CUT);
             if (v > alpha) {
                 st.best_changed = true;  // deliberate: recorded, read by no rule yet
-                st.easy_move = false;
-                st.time_is_up = false;
                 if (reports) {
+                    search_control.easy_move = false;
+                    search_control.time_is_up = false;
                     progress_update();
                     if (progress.elapsed >= CURRMOVE_AFTER) send_currmove(m, i + 1);
                 }
-                v = -search_node(board, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
+                v = -search_node(w, -beta, -alpha, new_depth, 1, child_pv, NODE_PV);
             }
         }
         unmake_move(board, Move(m), &undo);
@@ -128,14 +127,14 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
 
         if (v > best) {
             if (best == SCORE_NONE || v > alpha) {
-                ply_info[0].best_move = m;
+                st.ply_info[0].best_move = m;
                 MultiPvSlot& slot = st.pv_slots[st.multipv_index];
                 slot.best_move = m;
                 slot.score = v;
                 slot.bound = v >= beta ? 2 : (v <= alpha ? 1 : 3);
                 slot.depth = depth;
                 pv_join(slot.pv, Move(m), child_pv);
-                if (reports) pv_report();
+                if (reports) pv_report(w);
             }
             best = v;
             if (v > alpha) {
@@ -187,10 +186,10 @@ static void send_pv_line(int number, const MultiPvLine& r, int bound) {
                   r.text);
 }
 
-void pv_report() {
+void pv_report(SearchWorker* w) {
     progress_update();
-    SearchState& st = search_state;
-    const SearchProgress& progress = search_progress;
+    SearchWorker& st = *w;
+    SearchControl& control = search_control;
     const MultiPvSlot& slot = st.pv_slots[st.multipv_index];
     int s = slot.score;
     int d = slot.depth;
@@ -199,35 +198,35 @@ void pv_report() {
     const int shown = tablebase_score_shown(slot.best_move, s);
     r.mate = mate_moves(shown);
     r.depth = d;
-    r.seldepth = progress.max_ply;
+    r.seldepth = st.max_ply;
     r.score = shown;
-    r.time = progress.elapsed * 1000.0;
+    r.time = control.progress.elapsed * 1000.0;
     r.nodes = search_nodes_total();
     pv_text(slot.pv, r.text, int(sizeof r.text));
 
     // Lines are kept in descending score order of what has been reported so far.
     int index = st.multipv_index;
     if (index == 0) {
-        st.pv_lines[0] = r;
+        control.pv_lines[0] = r;
     } else {
         int k = 0;
-        while (k < index && st.pv_lines[k].score >= shown) k++;
-        if (k < index) memmove(&st.pv_lines[k + 1], &st.pv_lines[k], sizeof(MultiPvLine) * (index - k));
-        st.pv_lines[k] = r;
+        while (k < index && control.pv_lines[k].score >= shown) k++;
+        if (k < index) memmove(&control.pv_lines[k + 1], &control.pv_lines[k], sizeof(MultiPvLine) * (index - k));
+        control.pv_lines[k] = r;
     }
 
     int last = search_limits.multipv_last;
     if (d > 1 || (d == 1 && index == last)) {
         // A tablebase score is exact whatever window the search used.
         const int bound = shown != s ? 3 : slot.bound;
-        for (int k = 0; k <= last; k++) send_pv_line(k + 1, st.pv_lines[k], bound);
+        for (int k = 0; k <= last; k++) send_pv_line(k + 1, control.pv_lines[k], bound);
     }
 
     if (d > 1) {
         if (s <= st.previous_score - SCORE_DROP_MARGIN) {
             st.score_dropped = true;
-            st.easy_move = false;
-            st.time_is_up = false;
+            control.easy_move = false;
+            control.time_is_up = false;
         } else {
             st.score_dropped = false;
         }

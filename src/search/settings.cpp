@@ -6,11 +6,9 @@
 #include "base/base.h"
 
 SearchSettings search_settings;
-SearchLimits search_limits;
-Timer search_timer;
-constinit thread_local SearchProgress search_progress = {};
-constinit thread_local SearchState search_state = {};
-constinit thread_local PlyInfo ply_info[MAX_PLY] = {};
+SearchControl search_control;
+// Ready to search at once: tests and tools call the search functions directly.
+SearchWorker search_main;
 
 namespace {
 
@@ -51,7 +49,7 @@ void search_settings_read() {
 void search_reset() {
     SearchLimits& limits = search_limits;
     SearchProgress& progress = search_progress;
-    SearchState& state = search_state;
+    SearchWorker& state = search_main;
 
     limits.time_target = 0.0;
     limits.time_maximum = 0.0;
@@ -70,8 +68,11 @@ void search_reset() {
     progress.stop_requested = false;
     limits.depth_bound = 0;
 
-    progress.poll_countdown = 10000;
-    progress.poll_interval = 10000;
+    state.index = 0;
+    state.eval = &eval_caches;
+    state.poll = search_poll;
+    state.poll_countdown = 10000;
+    state.poll_interval = 10000;
     strength_plan = StrengthPlan{};  // go sets a level afresh
 
     state.root_depth = 0;
@@ -79,8 +80,11 @@ void search_reset() {
     state.root_move_index = 0;
     state.root_move_count = 0;
     state.previous_score = 0;
-    progress.max_ply = 0;
-    progress.nodes = 0;
+    state.max_ply = 0;
+    state.nodes = 0;
+    state.tablebase_hits = 0;
+    state.completed_depth.store(0, std::memory_order_relaxed);
+    search_helpers_forget();  // a book move after a threaded search counts no helper's nodes
 
     // Only the current slot is emptied; its depth stays as it was.
     int index = state.multipv_index;
@@ -94,7 +98,7 @@ void search_reset() {
     state.score_dropped = false;
     state.score_dropped_before = false;
     state.best_changed = false;
-    state.easy_move = false;
-    state.time_is_up = false;
+    search_control.easy_move = false;
+    search_control.time_is_up = false;
     state.line_completed = false;
 }

@@ -70,7 +70,7 @@ uint64_t random_next() {
 double random_unit() { return double(random_next() >> 11) * (1.0 / 9007199254740992.0); }
 
 bool is_root_move(int move) {
-    const MoveList& list = search_state.root_moves;
+    const MoveList& list = search_main.root_moves;
     for (int i = 0; i < list.count; i++)
         if (list.moves[i] == move) return true;
     return false;
@@ -113,14 +113,14 @@ void strength_plan_fill(bool analysis) {
     // Poll often enough that the budget is kept to within an eighth.
     int64_t interval = plan.node_budget / 8;
     if (interval < 32) interval = 32;
-    if (interval > search_progress.poll_interval) interval = search_progress.poll_interval;
-    search_progress.poll_interval = int(interval);
-    search_progress.poll_countdown = int(interval);
+    if (interval > search_main.poll_interval) interval = search_main.poll_interval;
+    search_main.poll_interval = int(interval);
+    search_main.poll_countdown = int(interval);
 }
 
 void strength_search_begin() {
     if (!strength_plan.active) return;
-    for (MultiPvSlot& slot : search_state.pv_slots) {
+    for (MultiPvSlot& slot : search_main.pv_slots) {
         slot.best_move = 0;
         slot.depth = 0;
         slot.pv[0] = 0;
@@ -150,7 +150,7 @@ int strength_pick(const int* values, int count, int temperature, int margin, dou
 
 void strength_choose() {
     if (!strength_plan.active) return;
-    SearchState& st = search_state;
+    SearchWorker& st = search_main;
     int last = search_limits.multipv_last;
 
     // Lines that this search completed or started, each move once (a line cut short
@@ -182,7 +182,7 @@ void strength_pace() {
     for (;;) {
         progress_update();
         if (p.stop_requested) return;
-        if (!search_limits.infinite && (p.elapsed >= strength_plan.pace_time || search_state.root_moves.count <= 1))
+        if (!search_limits.infinite && (p.elapsed >= strength_plan.pace_time || search_main.root_moves.count <= 1))
             return;
         if (input_pending())
             search_input_handler();

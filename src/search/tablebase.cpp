@@ -8,7 +8,6 @@
 #include "base/base.h"
 
 TablebaseSettings tablebase_settings{};
-constinit thread_local int64_t tablebase_hits = 0;
 
 namespace {
 
@@ -67,7 +66,7 @@ void tablebase_settings_read() {
     t.probe_men = syzygy_largest < limit ? syzygy_largest : limit;
     t.probe_depth = option_int("SyzygyProbeDepth");
     t.rule50 = option_bool("Syzygy50MoveRule");
-    tablebase_hits = 0;
+    search_main.tablebase_hits = 0;
     tb_root.active = false;
 }
 
@@ -110,7 +109,7 @@ void tablebase_root_filter(MoveList* root_moves, const Board* board) {
         const int w = root_probe.move_wdl[i];
         if (listed && wdl_class(w, rule50) == SYZYGY_DRAW && w > best_drawn) best_drawn = w;
     }
-    tablebase_hits += 1;
+    search_main.tablebase_hits += 1;
     // Only the moves that keep the best result are searched.
     int kept = 0;
     for (int i = 0; i < root_moves->count; i++) {
@@ -162,6 +161,6 @@ int tablebase_score_shown(int move, int search_score) {
 const char* tablebase_hits_text() {
     static char text[32];
     if (syzygy_largest == 0) return "";
-    snprintf(text, sizeof text, " tbhits %lld", static_cast<long long>(tablebase_hits + search_helpers_tablebase_hits()));
+    snprintf(text, sizeof text, " tbhits %lld", static_cast<long long>(search_main.tablebase_hits + search_helpers_tablebase_hits()));
     return text;
 }

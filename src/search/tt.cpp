@@ -145,9 +145,25 @@ void tt_free(TransTable* table) {
     table->index_mask = 0;
 }
 
+namespace {
+// One thread's share of emptying a table.
+void clear_slice(int index, int count, void* context) {
+    TransTable* table = static_cast<TransTable*>(context);
+    const uint64_t n = table->entry_count;
+    const uint32_t begin = uint32_t(n * uint64_t(index) / uint64_t(count));
+    const uint32_t end = uint32_t(n * uint64_t(index + 1) / uint64_t(count));
+    for (uint32_t i = begin; i < end; i++) entry_empty(table->entries + i, 0);
+}
+// Below this many entries (16 MB) one thread empties the table faster than waking others.
+constexpr uint32_t PARALLEL_CLEAR_ENTRIES = 1u << 20;
+}  // namespace
+
 void tt_clear(TransTable* table) {
     tt_set_generation(table, 0);
-    for (uint32_t i = 0; i < table->entry_count; i++) entry_empty(table->entries + i, 0);
+    if (table->entries == nullptr) return;
+    // A large table is emptied by every thread of the pool at once.
+    const int threads = table->entry_count >= PARALLEL_CLEAR_ENTRIES ? search_pool_size() : 1;
+    search_pool_run(threads, clear_slice, table);
 }
 
 void tt_set_generation(TransTable* table, int generation) {

@@ -18,6 +18,13 @@ static bool starts_with(const char* line, const char* prefix) {
     return strncmp(line, prefix, strlen(prefix)) == 0;
 }
 
+// "quit" and the end of the input: the pool's threads are joined before the process ends
+// (a search still running is stopped first).
+[[noreturn]] static void shell_quit() {
+    search_pool_shutdown();
+    shell_exit(0);
+}
+
 void engine_init() {
     if (engine_initialised) return;
     engine_initialised = true;
@@ -27,6 +34,8 @@ void engine_init() {
 }
 
 void shell_table_resize() {
+    // The pool's threads share the work of emptying a large table: they start now.
+    search_pool_resize(option_int("Threads"));
     TableSize size = tt_resize();
     if (size.reduced)
         send_line("info string Hash: %d MB could not be allocated, using %d MB", size.asked_mb, size.held_mb);
@@ -78,7 +87,7 @@ void handle_command_line(char* line) {
         parse_position_args(line);
         return;
     }
-    if (strcmp(line, "quit") == 0) shell_exit(0);
+    if (strcmp(line, "quit") == 0) shell_quit();
     if (starts_with(line, "setoption ")) {
         // The one setting a search may be given: it waits for the search to end.
         if (idle) parse_setoption_args(line);
@@ -113,7 +122,7 @@ void handle_command_line(char* line) {
 
 void handle_command() {
     static char line[65536];
-    if (!my_file_read_line(stdin, line, sizeof line)) shell_exit(0);
+    if (!my_file_read_line(stdin, line, sizeof line)) shell_quit();
     handle_command_line(line);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eval/syzygy.h"
+#include "search/search.h"
 #include "shell/shell.h"
 
 bool setoption_is_button(const char* line, const char* button) {
@@ -40,5 +41,7 @@ void parse_setoption_args(const char* line) {
     name_text[n] = '\0';
     if (!option_set(name_text, value + 6)) return;
     if (engine_initialised && string_equal_nocase(name_text, "Hash")) shell_hash_changed();
+    // The pool follows the option at once, so that the next "go" finds its threads ready.
+    if (engine_initialised && string_equal_nocase(name_text, "Threads")) search_pool_resize(option_int("Threads"));
     if (string_equal_nocase(name_text, "SyzygyPath")) syzygy_set_path(option_get("SyzygyPath"));
 }

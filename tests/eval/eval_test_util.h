@@ -71,5 +71,5 @@ inline bool side_to_move_in_check(const Board* board) {
 inline int full_eval(const Board* board) {
     auto copy = std::make_unique<Board>(*board);
     copy->lazy_eval_margin = 0;
-    return evaluate(copy.get(), -30000, false, side_to_move_in_check(copy.get()));
+    return evaluate(&eval_caches, copy.get(), -30000, false, side_to_move_in_check(copy.get()));
 }

@@ -97,11 +97,11 @@ TEST(Evaluate, LazyExitThresholds) {
         auto board = board_of(fen);
 
         board->lazy_eval_margin = 0;
-        const int full = evaluate(board.get(), -30000, false, false);
+        const int full = evaluate(&eval_caches, board.get(), -30000, false, false);
         const int margin = board->lazy_eval_margin;
         // A lazy result is the quick score plus the bonus of 10.
         board->lazy_eval_margin = 0;
-        const int lazy = evaluate(board.get(), 30000 + 29744, true, false);
+        const int lazy = evaluate(&eval_caches, board.get(), 30000 + 29744, true, false);
         EXPECT_EQ(board->lazy_eval_margin, 0) << "a lazy exit leaves the margin alone";
         const int quick = lazy - 10;
         ASSERT_GT(std::abs(full - lazy), 20);
@@ -109,7 +109,7 @@ TEST(Evaluate, LazyExitThresholds) {
 
         auto run = [&](int alpha, int start_margin, bool lazy_allowed, bool in_check) {
             board->lazy_eval_margin = start_margin;
-            return evaluate(board.get(), alpha, lazy_allowed, in_check);
+            return evaluate(&eval_caches, board.get(), alpha, lazy_allowed, in_check);
         };
         EXPECT_EQ(run(quick + k.margin, 0, true, false), lazy);
         EXPECT_EQ(run(quick + k.margin - 1, 0, true, false), full);
@@ -127,10 +127,10 @@ TEST(Evaluate, NeverLazyWithASinglePiece) {
     // White has king and rook only (piece_count 2).
     auto board = board_of("rn2k3/pppp4/8/8/8/8/P1PP4/4K2R w - - 0 1");
     board->lazy_eval_margin = 0;
-    const int full = evaluate(board.get(), -30000, false, false);
+    const int full = evaluate(&eval_caches, board.get(), -30000, false, false);
     ASSERT_NE(board->lazy_eval_margin, 0) << "a lazy exit would change the score";
     board->lazy_eval_margin = 0;
-    EXPECT_EQ(evaluate(board.get(), 30000, true, false), full);
+    EXPECT_EQ(evaluate(&eval_caches, board.get(), 30000, true, false), full);
 }
 
 TEST(Evaluate, WeightsFromOptions) {

@@ -117,7 +117,7 @@ void for_random_positions(unsigned seed, Check check) {
 void expect_kept_shelter_fresh(unsigned seed) {
     for_random_positions(seed, [seed](const Board* b, const char* fen, int ply) {
         for (int c = 0; c < 2; c++)
-            ASSERT_EQ(king_shelter_penalty_cached(b, c, pawn_entry(b)), king_shelter_penalty(b, c))
+            ASSERT_EQ(king_shelter_penalty_cached(b, c, pawn_entry(&eval_caches, b)), king_shelter_penalty(b, c))
                 << fen << " seed " << seed << " ply " << ply << " colour " << c;
     });
 }

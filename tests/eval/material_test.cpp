@@ -102,14 +102,14 @@ TEST(MaterialFacts, ProbeCachesByKey) {
     auto board = board_of("4k3/pp6/8/8/8/8/PP6/2NQK1N1 w - - 0 1");
     MaterialFacts computed{}, probed{}, again{};
     material_compute(board.get(), &computed);
-    material_probe(board.get(), &probed);
+    material_probe(&eval_caches, board.get(), &probed);
     const MaterialFacts& slot = material_table.entries[uint32_t(board->material_key) & 255];
     EXPECT_EQ(slot.lock, uint32_t(board->material_key >> 32));
     EXPECT_EQ(probed.opening, computed.opening);
     EXPECT_EQ(probed.phase, computed.phase);
     // A hit is served from the slot: a planted value comes back.
     material_table.entries[uint32_t(board->material_key) & 255].opening = 1234;
-    material_probe(board.get(), &again);
+    material_probe(&eval_caches, board.get(), &again);
     EXPECT_EQ(again.opening, 1234);
     material_table_clear();
 }

@@ -141,12 +141,12 @@ TEST(PawnFacts, ProbeCachesByKey) {
     pawn_table_clear();
     auto board = board_of("4k3/8/8/8/8/P7/P7/4K3 w - - 0 1");
     PawnFacts probed{}, again{};
-    pawn_probe(board.get(), &probed);
+    pawn_probe(&eval_caches, board.get(), &probed);
     EXPECT_EQ(probed.opening, -36);
     PawnFacts& slot = pawn_table.entries[uint32_t(board->pawn_key) & 16383];
     EXPECT_EQ(slot.lock, uint32_t(board->pawn_key >> 32));
     slot.opening = 777;
-    pawn_probe(board.get(), &again);
+    pawn_probe(&eval_caches, board.get(), &again);
     EXPECT_EQ(again.opening, 777);
     pawn_table_clear();
 }

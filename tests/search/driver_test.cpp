@@ -28,7 +28,7 @@ Move mv(const char* text) {
 }
 
 void set_slot(int index, int score, int bound, int depth, std::vector<const char*> pv) {
-    MultiPvSlot& slot = search_state.pv_slots[index];
+    MultiPvSlot& slot = search_main.pv_slots[index];
     slot.best_move = mv(pv[0]);
     slot.score = score;
     slot.bound = bound;
@@ -40,10 +40,10 @@ void set_slot(int index, int score, int bound, int depth, std::vector<const char
 
 // Reports line `index` of `last + 1` and returns what was printed.
 std::vector<std::string> report(int index, int last) {
-    search_state.multipv_index = index;
+    search_main.multipv_index = index;
     search_limits.multipv_last = last;
     testing::internal::CaptureStdout();
-    pv_report();
+    pv_report(&search_main);
     return split_lines(testing::internal::GetCapturedStdout());
 }
 
@@ -51,7 +51,8 @@ class PvReport : public testing::Test {
 protected:
     void SetUp() override {
         search_reset();
-        search_state = SearchState{};
+        worker_search_reset(&search_main);
+        for (MultiPvSlot& slot : search_main.pv_slots) slot = MultiPvSlot{};
         stopwatch_reset(&search_timer);
     }
 };
@@ -108,23 +109,23 @@ TEST_F(PvReport, MultiPvLinesStayInScoreOrder) {
 }
 
 TEST_F(PvReport, FallingScoreIsNoticed) {
-    search_state.previous_score = 100;
-    search_state.easy_move = true;
-    search_state.time_is_up = true;
+    search_main.previous_score = 100;
+    search_control.easy_move = true;
+    search_control.time_is_up = true;
     set_slot(0, 51, 3, 2, {"e2e4"});
     report(0, 0);
-    EXPECT_FALSE(search_state.score_dropped);
-    EXPECT_TRUE(search_state.easy_move);
+    EXPECT_FALSE(search_main.score_dropped);
+    EXPECT_TRUE(search_control.easy_move);
     set_slot(0, 50, 3, 2, {"e2e4"});
     report(0, 0);
-    EXPECT_TRUE(search_state.score_dropped);
-    EXPECT_FALSE(search_state.easy_move);
-    EXPECT_FALSE(search_state.time_is_up);
+    EXPECT_TRUE(search_main.score_dropped);
+    EXPECT_FALSE(search_control.easy_move);
+    EXPECT_FALSE(search_control.time_is_up);
     // depth 1 results never count as a drop
-    search_state.score_dropped = false;
+    search_main.score_dropped = false;
     set_slot(0, -500, 3, 1, {"e2e4"});
     report(0, 0);
-    EXPECT_FALSE(search_state.score_dropped);
+    EXPECT_FALSE(search_main.score_dropped);
 }
 
 TEST_F(PvReport, BestmoveAndPonder) {
@@ -137,7 +138,7 @@ TEST_F(PvReport, BestmoveAndPonder) {
         {{"e2e4"}, "bestmove e2e4"},
         {{"e7e8q", "a2a1n"}, "bestmove e7e8q ponder a2a1n"},
     };
-    search_state.root_moves.count = 5;
+    search_main.root_moves.count = 5;
     for (const Case& c : cases) {
         set_slot(0, 0, 3, 4, c.pv);
         testing::internal::CaptureStdout();
@@ -150,8 +151,8 @@ TEST_F(PvReport, BestmoveAndPonder) {
     }
     // a null move in second place is no ponder move
     set_slot(0, 0, 3, 4, {"e2e4"});
-    search_state.pv_slots[0].pv[1] = MOVE_NULL;
-    search_state.pv_slots[0].pv[2] = 0;
+    search_main.pv_slots[0].pv[1] = MOVE_NULL;
+    search_main.pv_slots[0].pv[2] = 0;
     testing::internal::CaptureStdout();
     report_final();
     EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()).back(), "bestmove e2e4");

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The main thread's tables, as the search would use them.
+OrderingTables& ordering = search_main.ordering;
+
 struct PickerFixture : ::testing::Test {
     void SetUp() override { search_test_setup(); }
 };
@@ -32,16 +35,16 @@ TEST_F(PickerFixture, MainSequenceEmitsEveryLegalMoveOnceInStageOrder) {
     auto b = board_of("4k3/8/2p5/3n4/4P1p1/2N2p2/8/3QK3 w - - 0 1");
     Board* board = b.get();
     const int ply = 5;
-    killers[ply][0] = move_of(board, "d1a4");
-    killers[ply][1] = move_of(board, "c3d5");  // was quiet once, a capture now
-    killers[ply - 2][0] = move_of(board, "e1f2");
-    history[history_index(move_of(board, "d1d4"), board)] = 500;
-    history[history_index(move_of(board, "c3e2"), board)] = 300;
+    ordering.killers[ply][0] = move_of(board, "d1a4");
+    ordering.killers[ply][1] = move_of(board, "c3d5");  // was quiet once, a capture now
+    ordering.killers[ply - 2][0] = move_of(board, "e1f2");
+    ordering.history[history_index(move_of(board, "d1d4"), board)] = 500;
+    ordering.history[history_index(move_of(board, "c3e2"), board)] = 300;
 
     CheckInfo checks;
     ASSERT_EQ(board_checkers(board, &checks), 0);
     MovePicker picker;
-    picker_init(&picker, board, &checks, ply, move_of(board, "c3b5"));
+    picker_init(&picker, &ordering, board, &checks, ply, move_of(board, "c3b5"));
     std::vector<int> moves = picker_drain(&picker);
 
     std::set<int> legal = legal_set(board);
@@ -58,7 +61,7 @@ TEST_F(PickerFixture, MainSequenceEmitsEveryLegalMoveOnceInStageOrder) {
     // Between them only quiet moves, all with history 0, in generation order.
     for (size_t i = 7; i + 2 < moves.size(); i++) {
         EXPECT_EQ(board->squares[move_to_square(Move(moves[i]))], EMPTY) << text[i];
-        EXPECT_EQ(history[history_index(moves[i], board)], 0) << text[i];
+        EXPECT_EQ(ordering.history[history_index(moves[i], board)], 0) << text[i];
     }
 }
 
@@ -67,20 +70,20 @@ TEST_F(PickerFixture, QuietStageReportsTheHistoryRatio) {
     Board* board = b.get();
     Move rook = move_of(board, "a1a5");
     int index = history_index(rook, board);
-    history_hits[index] = 3;
-    history_tries[index] = 12;
+    ordering.history_hits[index] = 3;
+    ordering.history_tries[index] = 12;
     CheckInfo checks;
     board_checkers(board, &checks);
     MovePicker picker;
-    picker_init(&picker, board, &checks, 1, rook);
+    picker_init(&picker, &ordering, board, &checks, 1, rook);
     ASSERT_EQ(picker_next(&picker), rook);
     EXPECT_EQ(picker.history_ratio, 16384);  // not from the quiet stage
     while (Move m = picker_next(&picker)) {
         int i = history_index(m, board);
-        EXPECT_EQ(picker.history_ratio, history_hits[i] * 16384 / history_tries[i]);
+        EXPECT_EQ(picker.history_ratio, ordering.history_hits[i] * 16384 / ordering.history_tries[i]);
     }
-    history_hits[index] = 3;
-    picker_init(&picker, board, &checks, 1, 0);
+    ordering.history_hits[index] = 3;
+    picker_init(&picker, &ordering, board, &checks, 1, 0);
     bool seen = false;
     while (Move m = picker_next(&picker))
         if (m == rook) {
@@ -98,7 +101,7 @@ TEST_F(PickerFixture, IllegalTableMoveIsSkipped) {
     board_checkers(board, &checks);
     for (const char* bad : {"e2d2", "a1a2", "e1e3"}) {
         MovePicker picker;
-        picker_init(&picker, board, &checks, 1, move_of(board, bad));
+        picker_init(&picker, &ordering, board, &checks, 1, move_of(board, bad));
         std::vector<int> moves = picker_drain(&picker);
         std::set<int> emitted(moves.begin(), moves.end());
         EXPECT_EQ(emitted.size(), moves.size()) << bad;
@@ -112,11 +115,11 @@ TEST_F(PickerFixture, EvasionsComeSortedWithTheTableMoveFirst) {
     auto b = board_of("4r1k1/2N5/8/1Q6/8/8/3B4/4K3 w - - 0 1");
     Board* board = b.get();
     const int ply = 4;
-    killers[ply][0] = move_of(board, "e1f2");
+    ordering.killers[ply][0] = move_of(board, "e1f2");
     CheckInfo checks;
     ASSERT_EQ(board_checkers(board, &checks), 1);
     MovePicker picker;
-    picker_init(&picker, board, &checks, ply, move_of(board, "d2e3"));
+    picker_init(&picker, &ordering, board, &checks, ply, move_of(board, "d2e3"));
     std::vector<int> moves = picker_drain(&picker);
     std::set<int> emitted(moves.begin(), moves.end());
     EXPECT_EQ(emitted.size(), moves.size());
@@ -196,42 +199,42 @@ TEST_F(PickerFixture, HistoryUpdateKillersAndCounters) {
     Move a = move_of(board, "a1a5"), c = move_of(board, "d1c2"), capture = move_of(board, "d1d5");
     Move searched[2] = {c, capture};
 
-    history_update(board, a, 3, 7, true, searched, 2);
-    EXPECT_EQ(killers[7][0], a);
-    EXPECT_EQ(history[history_index(a, board)], 9);
-    EXPECT_EQ(history_hits[history_index(a, board)], 2);
-    EXPECT_EQ(history_tries[history_index(a, board)], 2);
-    EXPECT_EQ(history_tries[history_index(c, board)], 2);  // tried before the best move
-    EXPECT_EQ(history_hits[history_index(c, board)], 1);
-    EXPECT_EQ(history_tries[history_index(capture, board)], 1);  // captures are not counted
+    history_update(&ordering, board, a, 3, 7, true, searched, 2);
+    EXPECT_EQ(ordering.killers[7][0], a);
+    EXPECT_EQ(ordering.history[history_index(a, board)], 9);
+    EXPECT_EQ(ordering.history_hits[history_index(a, board)], 2);
+    EXPECT_EQ(ordering.history_tries[history_index(a, board)], 2);
+    EXPECT_EQ(ordering.history_tries[history_index(c, board)], 2);  // tried before the best move
+    EXPECT_EQ(ordering.history_hits[history_index(c, board)], 1);
+    EXPECT_EQ(ordering.history_tries[history_index(capture, board)], 1);  // captures are not counted
 
     // Not a fail high: killers and history only. The old first killer moves down.
-    history_update(board, c, 2, 7, false, nullptr, 0);
-    EXPECT_EQ(killers[7][0], c);
-    EXPECT_EQ(killers[7][1], a);
-    EXPECT_EQ(history_tries[history_index(c, board)], 2);
+    history_update(&ordering, board, c, 2, 7, false, nullptr, 0);
+    EXPECT_EQ(ordering.killers[7][0], c);
+    EXPECT_EQ(ordering.killers[7][1], a);
+    EXPECT_EQ(ordering.history_tries[history_index(c, board)], 2);
     // The same first killer again does not push the second one out.
-    history_update(board, c, 2, 7, false, nullptr, 0);
-    EXPECT_EQ(killers[7][1], a);
+    history_update(&ordering, board, c, 2, 7, false, nullptr, 0);
+    EXPECT_EQ(ordering.killers[7][1], a);
     // A capture as best move changes nothing.
-    history_update(board, capture, 5, 7, true, nullptr, 0);
-    EXPECT_EQ(killers[7][0], c);
-    EXPECT_EQ(history[history_index(capture, board)], 0);
+    history_update(&ordering, board, capture, 5, 7, true, nullptr, 0);
+    EXPECT_EQ(ordering.killers[7][0], c);
+    EXPECT_EQ(ordering.history[history_index(capture, board)], 0);
 
     // Past 16383 the whole table is halved, rounding up.
-    history[history_index(c, board)] = 16383;
-    history[5] = 7;
-    history_update(board, c, 2, 7, false, nullptr, 0);
-    EXPECT_EQ(history[history_index(c, board)], (16383 + 4 + 1) / 2);
-    EXPECT_EQ(history[5], 4);
+    ordering.history[history_index(c, board)] = 16383;
+    ordering.history[5] = 7;
+    history_update(&ordering, board, c, 2, 7, false, nullptr, 0);
+    EXPECT_EQ(ordering.history[history_index(c, board)], (16383 + 4 + 1) / 2);
+    EXPECT_EQ(ordering.history[5], 4);
 
     // 16384 tries halve both counters of that index.
     int i = history_index(a, board);
-    history_tries[i] = 16383;
-    history_hits[i] = 9000;
-    history_add_try(a, board);
-    EXPECT_EQ(history_tries[i], 8192);
-    EXPECT_EQ(history_hits[i], 4500);
+    ordering.history_tries[i] = 16383;
+    ordering.history_hits[i] = 9000;
+    history_add_try(&ordering, a, board);
+    EXPECT_EQ(ordering.history_tries[i], 8192);
+    EXPECT_EQ(ordering.history_hits[i], 4500);
 }
 
 // The capture generator writes each move's order value as it goes; over the move trees of the

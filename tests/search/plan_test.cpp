@@ -26,7 +26,8 @@ NodeContext context(Board* board, int depth, int node_type, int alpha) {
     pv[0] = 12;  // a non-empty line, to see futility empty it
     pv[1] = 0;
     NodeContext node{};
-    node.board = board;
+    search_main.board = *board;  // the plan reads the worker's board
+    node.worker = &search_main;
     node.depth = depth;
     node.ply = 3;
     node.node_type = node_type;
@@ -86,25 +87,25 @@ TEST_F(PlanFixture, SettingsConvertTheOptions) {
 TEST_F(PlanFixture, ResetClearsLimitsFlagsAndTheCurrentSlot) {
     search_limits = SearchLimits{true, true, 7, 2, true, 3.0, 9.0, true, 500, {}};
     search_limits.root_filter.count = 2;
-    search_state.line_completed = true;
-    search_progress.nodes = 55;
-    search_progress.max_ply = 9;
+    search_main.line_completed = true;
+    search_main.nodes = 55;
+    search_main.max_ply = 9;
     search_progress.elapsed = 2.0;
     search_progress.stop_requested = true;
     search_progress.abort_allowed = true;
-    search_progress.poll_countdown = 3;
-    search_progress.poll_interval = 1;
-    search_state.multipv_index = 1;
-    search_state.extension_ply_limit = 50;
-    search_state.time_is_up = search_state.easy_move = search_state.score_dropped = true;
-    search_state.root_move = 99;
-    MultiPvSlot& slot = search_state.pv_slots[1];
+    search_main.poll_countdown = 3;
+    search_main.poll_interval = 1;
+    search_main.multipv_index = 1;
+    search_main.extension_ply_limit = 50;
+    search_control.time_is_up = search_control.easy_move = search_main.score_dropped = true;
+    search_main.root_move = 99;
+    MultiPvSlot& slot = search_main.pv_slots[1];
     slot.best_move = 5;
     slot.score = 40;
     slot.bound = 3;
     slot.depth = 6;
     slot.pv[0] = 5;
-    search_state.pv_slots[0].best_move = 8;
+    search_main.pv_slots[0].best_move = 8;
 
     search_reset();
     EXPECT_FALSE(search_limits.infinite);
@@ -112,29 +113,29 @@ TEST_F(PlanFixture, ResetClearsLimitsFlagsAndTheCurrentSlot) {
     EXPECT_FALSE(search_limits.time_bounded);
     EXPECT_FALSE(search_limits.node_bounded);
     EXPECT_EQ(search_limits.root_filter.count, 0);
-    EXPECT_FALSE(search_state.line_completed);
+    EXPECT_FALSE(search_main.line_completed);
     EXPECT_EQ(search_limits.depth_bound, 0);
     EXPECT_EQ(search_limits.time_target, 0.0);
     EXPECT_EQ(search_limits.time_maximum, 0.0);
     EXPECT_EQ(search_limits.multipv_last, 2);  // the driver's
-    EXPECT_EQ(search_progress.nodes, 0);
-    EXPECT_EQ(search_progress.max_ply, 0);
+    EXPECT_EQ(search_main.nodes, 0);
+    EXPECT_EQ(search_main.max_ply, 0);
     EXPECT_EQ(search_progress.elapsed, 0.0);
     EXPECT_FALSE(search_progress.stop_requested);
     EXPECT_FALSE(search_progress.abort_allowed);
-    EXPECT_EQ(search_progress.poll_countdown, 10000);
-    EXPECT_EQ(search_progress.poll_interval, 10000);
-    EXPECT_FALSE(search_state.time_is_up || search_state.easy_move || search_state.score_dropped);
-    EXPECT_EQ(search_state.root_move, 0);
-    EXPECT_EQ(search_state.extension_ply_limit, 50);
-    EXPECT_EQ(search_state.multipv_index, 1);
+    EXPECT_EQ(search_main.poll_countdown, 10000);
+    EXPECT_EQ(search_main.poll_interval, 10000);
+    EXPECT_FALSE(search_control.time_is_up || search_control.easy_move || search_main.score_dropped);
+    EXPECT_EQ(search_main.root_move, 0);
+    EXPECT_EQ(search_main.extension_ply_limit, 50);
+    EXPECT_EQ(search_main.multipv_index, 1);
     EXPECT_EQ(slot.best_move, 0);
     EXPECT_EQ(slot.score, 0);
     EXPECT_EQ(slot.bound, 0);
     EXPECT_EQ(slot.pv[0], 0);
     EXPECT_EQ(slot.depth, 6);
-    EXPECT_EQ(search_state.pv_slots[0].best_move, 8);  // other slots untouched
-    search_state.multipv_index = 0;
+    EXPECT_EQ(search_main.pv_slots[0].best_move, 8);  // other slots untouched
+    search_main.multipv_index = 0;
 }
 
 TEST_F(PlanFixture, CheckDetection) {
@@ -281,12 +282,12 @@ TEST_F(PlanFixture, ExtensionsComeFirst) {
     ASSERT_TRUE(move_plan(&node, move_of(b.get(), "a1a8"), &nd, &reduced));
     EXPECT_EQ(nd, 4);
     // Beyond the extension ply limit it is an ordinary move.
-    search_state.extension_ply_limit = 12;
+    search_main.extension_ply_limit = 12;
     node = context(b.get(), 4, NODE_CUT, 0);
     node.ply = 12;
     node.history_ratio = 0;
     EXPECT_FALSE(move_plan(&node, move_of(b.get(), "a1a8"), &nd, &reduced));
-    search_state.extension_ply_limit = 80;
+    search_main.extension_ply_limit = 80;
     // A single reply is extended.
     node = context(b.get(), 4, NODE_CUT, 0);
     node.single_reply = true;
@@ -322,7 +323,7 @@ TEST_F(PlanFixture, FutilityUsesTheMarginOfTheDepth) {
     set("History Threshold", "0");
     search_settings_read();
     auto b = board_of("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
-    int e = evaluate(b.get(), 0, false, false);
+    int e = evaluate(&eval_caches, b.get(), 0, false, false);
     Move quiet = move_of(b.get(), "a1b1");
     Move capture = move_of(b.get(), "d1d5");
     struct Case {

@@ -9,12 +9,12 @@ void search_test_setup() {
     }
     tt_clear();
     tt_always_replace = false;
-    ordering_tables_reset();
+    ordering_tables_reset(&search_main.ordering);
     search_reset();
     search_settings_read();
-    search_state.extension_ply_limit = 10 * 8;
+    search_main.extension_ply_limit = 10 * 8;
     // Node tests never reach the poll: it would read the test's standard input.
-    search_progress.poll_countdown = 1 << 30;
+    search_main.poll_countdown = 1 << 30;
 }
 
 Move move_of(const Board* board, const char* text) { return move_parse(board, text); }

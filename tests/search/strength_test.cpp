@@ -34,7 +34,7 @@ TEST_F(LevelRestore, PlanIsOffForFullStrengthAndForAnalysis) {
     EXPECT_FALSE(plan_for("false", "1400", "go wtime 60000").active);
     EXPECT_FALSE(plan_for("true", "1400", "go infinite").active);
     EXPECT_FALSE(plan_for("true", "1400", "go mate 3").active);
-    EXPECT_EQ(search_progress.poll_interval, 10000) << "full strength keeps its polling";
+    EXPECT_EQ(search_main.poll_interval, 10000) << "full strength keeps its polling";
     EXPECT_TRUE(plan_for("true", "1400", "go ponder wtime 60000").active) << "pondering is part of the game";
     EXPECT_TRUE(plan_for("true", "1400", "go depth 5").active);
 }
@@ -52,7 +52,7 @@ TEST_F(LevelRestore, RatingIsClampedAndSetsBudgetAndChoice) {
             least = std::min(least, p.node_budget);
             most = std::max(most, p.node_budget);
             EXPECT_GE(p.lines, 1);
-            EXPECT_LE(search_progress.poll_interval, std::max<int64_t>(32, p.node_budget / 8));
+            EXPECT_LE(search_main.poll_interval, std::max<int64_t>(32, p.node_budget / 8));
         }
         EXPECT_GT(least, previous_most) << elo;
         EXPECT_LT(least, most) << elo << ": the budget should vary between moves";

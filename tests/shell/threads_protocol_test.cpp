@@ -1,11 +1,13 @@
 // The parallel search as a GUI sees it: the "Threads" option, legal moves from a threaded
-// search, prompt answers while it runs, and the helper threads gone after each search.
+// search, prompt answers while it runs, and the pool of threads that sleeps between searches.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include <string>
@@ -35,6 +37,22 @@ struct Engine : EngineProcess {
         int count = 0;
         while (dirent* e = readdir(dir))
             if (e->d_name[0] != '.') count++;
+        closedir(dir);
+        return count;
+    }
+    // Threads the system reports running or runnable (state R), the main thread included.
+    int running_thread_count() const {
+        std::string task = "/proc/" + std::to_string(pid) + "/task";
+        DIR* dir = opendir(task.c_str());
+        if (dir == nullptr) return -1;
+        int count = 0;
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream stat(task + "/" + e->d_name + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            size_t close = text.rfind(')');  // the name may hold blanks; the state follows it
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'R') count++;
+        }
         closedir(dir);
         return count;
     }
@@ -192,11 +210,13 @@ TEST(ThreadsProtocol, AnswersIsreadyAndStopPromptly) {
     EXPECT_EQ(e.wait_exit(3000), 0);
 }
 
-TEST(ThreadsProtocol, HelpersRunOnlyDuringASearchAndFollowTheOption) {
+// The pool follows the option from one search to the next, up to the maximum and back, and
+// its threads sleep between searches.
+TEST(ThreadsProtocol, PoolFollowsTheOptionAndSleepsBetweenSearches) {
     struct Case {
         const char* value;
-        int threads;  // while searching, the main thread included
-    } cases[] = {{"3", 3}, {"abc", 1}, {"2", 2}, {"1", 1}};  // 99999 reads as 256: the options test
+        int threads;  // while searching and after, the main thread included
+    } cases[] = {{"8", 8}, {"2", 2}, {"abc", 1}, {"256", 256}, {"1", 1}};  // 99999 reads as 256: the options test
     Engine e("");
     ASSERT_EQ(e.thread_count(), 1);
     for (const Case& c : cases) {
@@ -211,6 +231,104 @@ TEST(ThreadsProtocol, HelpersRunOnlyDuringASearchAndFollowTheOption) {
         EXPECT_EQ(searching, c.threads) << "Threads " << c.value;
         e.line("isready");
         EXPECT_FALSE(e.read_until("readyok").empty());
-        EXPECT_EQ(e.thread_count(), 1) << "helpers joined after the search, Threads " << c.value;
+        EXPECT_EQ(e.thread_count(), c.threads) << "the pool stays between searches, Threads " << c.value;
+        // A thread that spins while it waits is always running; sleeping ones show up as S
+        // within a few scheduler ticks.
+        int running = e.running_thread_count();
+        for (int tries = 0; tries < 100 && running > 0; tries++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            running = e.running_thread_count();
+        }
+        EXPECT_EQ(running, 0) << "threads busy between searches, Threads " << c.value;
+    }
+    e.line("quit");
+    EXPECT_EQ(e.wait_exit(5000), 0) << "quit joins the pool";
+}
+
+// Commands at random moments of threaded searches of every kind: each search ends with a
+// legal bestmove (a stop is sent where the search would not end by itself), the option
+// changes between searches, and "quit" in the middle of a search ends the process.
+TEST(ThreadsProtocol, AnswersCommandsAtRandomMoments) {
+    Engine e("3");
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+    const std::set<std::string> legal = legal_after(fen);
+    const char* gos[] = {"go infinite", "go ponder wtime 500 btime 500", "go movetime 40", "go nodes 30000",
+                         "go depth 6", "go wtime 300 btime 300"};
+    const char* threads[] = {"1", "4", "2", "3"};
+    unsigned seed = 2027;
+    auto random_below = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 16; round++) {
+        e.line(std::string("position fen ") + fen);
+        const std::string go = gos[random_below(6)];
+        e.line(go);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random_below(40)));
+        Lines before;  // a search that ended by itself may have sent its bestmove already
+        switch (random_below(3)) {
+        case 0:
+            e.line("isready");
+            before = e.read_until("readyok", 5000);
+            EXPECT_FALSE(before.empty()) << go;
+            break;
+        case 1:
+            e.line("ponderhit");
+            break;
+        default:
+            break;
+        }
+        e.line("stop");  // ends an infinite or ponder search; too late for the others is fine
+        auto sent = std::find_if(before.begin(), before.end(),
+                                 [](const std::string& l) { return starts_with(l, "bestmove "); });
+        Lines lines = sent != before.end() ? Lines{*sent} : e.read_until("bestmove", 10000);
+        EXPECT_EQ(legal.count(bestmove_of(lines)), 1u)
+            << "round " << round << ", " << go << ": " << (lines.empty() ? "no line" : lines.back());
+        e.line(std::string("setoption name Threads value ") + threads[round % 4]);
+    }
+    e.line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(random_below(50)));
+    e.line("quit");
+    EXPECT_EQ(e.wait_exit(5000), 0) << "quit in the middle of a threaded search";
+}
+
+// The node count with threads: once a line is completed, the search ends within a
+// hundredth of the count plus a thousand nodes, with the move of a completed line.
+TEST(ThreadsProtocol, NodeLimitsHoldAcrossThreads) {
+    Engine e("4");
+    const char* fen = "r2q1rk1/pp1nbppp/2p1pn2/3p1b2/2PP4/1PN1PN2/PB3PPP/R2QKB1R w KQ - 1 9";
+    for (long long limit : {20000LL, 200000LL}) {
+        e.line("ucinewgame");
+        e.line(std::string("position fen ") + fen);
+        e.line("go nodes " + std::to_string(limit));
+        Lines lines = e.read_until("bestmove", 30000);
+        ASSERT_FALSE(lines.empty());
+        long long nodes = -1;
+        for (const std::string& l : lines)
+            if (starts_with(l, "info time ")) nodes = field_of(words_of(l), "nodes");
+        EXPECT_GE(nodes, limit) << "go nodes " << limit;
+        EXPECT_LE(nodes, limit + limit / 100 + 1000) << "go nodes " << limit;
+        EXPECT_EQ(legal_after(fen).count(bestmove_of(lines)), 1u);
+    }
+}
+
+// A playing level is calibrated on one thread: with "Threads" at 4 it searches on one
+// thread, within the budget of its rating (1350: at most 1600 nodes and 30% more, plus the
+// polls' step), as at 1.
+TEST(ThreadsProtocol, LevelsSearchOnOneThreadWhateverTheOption) {
+    Engine e("4");
+    e.line("setoption name UCI_LimitStrength value true");
+    e.line("setoption name UCI_Elo value 1350");
+    const char* fen = "r2q1rk1/pp1nbppp/2p1pn2/3p1b2/2PP4/1PN1PN2/PB3PPP/R2QKB1R w KQ - 1 9";
+    for (int move = 0; move < 4; move++) {
+        e.line(std::string("position fen ") + fen);
+        e.line("go movetime 50");
+        Lines lines = e.read_until("bestmove", 10000);
+        long long nodes = -1;
+        for (const std::string& l : lines)
+            if (starts_with(l, "info time ")) nodes = field_of(words_of(l), "nodes");
+        EXPECT_GT(nodes, 0);
+        EXPECT_LE(nodes, 1600 * 13 / 10 + 250) << "a level's budget at Threads 4";
+        EXPECT_EQ(e.thread_count(), 4) << "the pool stays; the level just does not wake it";
     }
 }

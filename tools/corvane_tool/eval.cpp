@@ -56,9 +56,9 @@ int run_eval(int argc, char** argv) {
     const bool in_check = square_attacked(board.get(), board->pieces[board->turn][0], board->turn ^ 1);
 
     MaterialFacts m;
-    material_probe(board.get(), &m);
+    material_probe(&eval_caches, board.get(), &m);
     PawnFacts p;
-    pawn_probe(board.get(), &p);
+    pawn_probe(&eval_caches, board.get(), &p);
     std::printf("material opening %d endgame %d phase %d\n", m.opening, m.endgame, m.phase);
     std::printf("material ending %d flags %d side_flags %d %d draw_factor %d %d\n", m.ending_kind, m.flags,
                 m.side_flags[WHITE], m.side_flags[BLACK], m.draw_factor[WHITE], m.draw_factor[BLACK]);
@@ -67,7 +67,7 @@ int run_eval(int argc, char** argv) {
                 p.passed_files[WHITE], p.passed_files[BLACK], p.weak_files[WHITE], p.weak_files[BLACK]);
     std::printf("side to move %s%s\n", board->turn == WHITE ? "white" : "black", in_check ? ", in check" : "");
 
-    const int score = evaluate(board.get(), -30000, false, in_check);
+    const int score = evaluate(&eval_caches, board.get(), -30000, false, in_check);
     std::printf("eval %d\n", score);
     return 0;
 }

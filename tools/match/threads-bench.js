@@ -1,7 +1,8 @@
 // Benchmarks of the parallel search, through the UCI protocol as a GUI drives it:
 //   nps   `go movetime` from three middlegame positions at each thread count: nodes per
-//         second from the engine's last progress line, and the speed-up over the first count
-//   ttd   time to depth: the bench positions (read from tools/corvane_tool/bench.cpp) to a
+//         second from the engine's last line with one (any UCI engine: run it for stockfish
+//         too, on the same cores, for its ratio), and the speed-up over the first count
+//   ttd   time to depth: the bench positions (read from src/shell/bench.cpp) to a
 //         fixed depth at each thread count (each position at every count in turn, a fresh
 //         table each time), the engine's own time of the depth's last line; per position
 //         the ratio to the first count, then the median ratio
@@ -26,7 +27,7 @@ const middlegames = [
 ];
 
 function bench_positions() {
-  const text = readFileSync(join(root, 'tools', 'corvane_tool', 'bench.cpp'), 'utf8');
+  const text = readFileSync(join(root, 'src', 'shell', 'bench.cpp'), 'utf8');
   const list = text.slice(text.indexOf('bench_positions[]'), text.indexOf('};', text.indexOf('bench_positions[]')));
   return [...list.matchAll(/"([^"]+)"/g)].map((m) => m[1]);
 }
@@ -76,7 +77,8 @@ async function run_nps(args) {
     const nps = [];
     for (const fen of middlegames) {
       const lines = await search(e, fen, `go movetime ${movetime}`, movetime + 30000);
-      const progress = lines.filter((l) => /^info time \d+ nodes \d+ nps \d+/.test(l)).pop();
+      // The engine's last line with a speed: Corvane's progress line, or another engine's info line.
+      const progress = lines.filter((l) => /^info .* nps \d+/.test(l)).pop();
       nps.push(Number(progress.match(/ nps (\d+)/)[1]));
     }
     await e.quit();
