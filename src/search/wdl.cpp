@@ -11,8 +11,8 @@ namespace {
 
 // win(s) = 1 / (1 + exp(-(s - a) / b)), loss(s) = win(-s), a and b linear in
 // x = clamp(material, 17, 78) / 58. Coefficients from docs/MEASUREMENTS.md's fit.
-constexpr double WDL_A[2] = {160.090, -107.539};
-constexpr double WDL_B[2] = {79.153, 0.573};
+constexpr double WDL_A[2] = {148.434, -68.088};
+constexpr double WDL_B[2] = {44.346, 46.337};
 
 double logistic(double t) { return 1.0 / (1.0 + std::exp(-t)); }
 

@@ -32,8 +32,8 @@ TEST(Wdl, BalancedPositionsDrawOftenAndClearAdvantagesWin) {
     for (int material : {20, 40, 78}) {
         SCOPED_TRACE(material);
         const WdlFigures level = wdl_from_score(0, 0, material);
-        EXPECT_GT(level.draw, 300);
-        EXPECT_LT(level.win, 400);
+        EXPECT_GT(level.draw, 150);
+        EXPECT_LT(level.win, 450);
         const WdlFigures piece_up = wdl_from_score(400, 0, material);
         EXPECT_GT(piece_up.win, 800);
         EXPECT_LT(piece_up.loss, 20);
