@@ -10,9 +10,9 @@
 namespace {
 
 // win(s) = 1 / (1 + exp(-(s - a) / b)), loss(s) = win(-s), a and b linear in
-// x = clamp(material, 17, 78) / 58. Coefficients from docs/MEASUREMENTS.md's fit.
-constexpr double WDL_A[2] = {148.434, -68.088};
-constexpr double WDL_B[2] = {44.346, 46.337};
+// x = clamp(material, 17, 78) / 58; fitted to 290 games at 10 s + 0.1 s (docs/MEASUREMENTS.md).
+constexpr double WDL_A[2] = {137.196, -74.043};
+constexpr double WDL_B[2] = {38.744, 20.436};
 
 double logistic(double t) { return 1.0 / (1.0 + std::exp(-t)); }
 
