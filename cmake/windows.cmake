@@ -1,15 +1,20 @@
 # The Windows deliverables, cross-compiled with mingw-w64: configure with
 # -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake (corvane.exe, corvane_mmx.exe,
-# corvane_sse2.exe) or cmake/mingw-w64-x86_64.cmake (corvane_x64.exe); tools/build-windows.sh
+# corvane_sse2.exe) or cmake/mingw-w64-x86_64.cmake (corvane_x64.exe, corvane_x64_v3.exe); tools/build-windows.sh
 # does both. Statically linked so that they run on a bare Windows, with a stack deep enough
 # for a search to the last ply.
 set(CORVANE_WINDOWS_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the Windows executables go")
 
 # Flavour tag, executable, instruction-set flags: the 32-bit flavours are those of the
 # Linux 32-bit builds.
+# corvane_x64 runs on any 64-bit processor; corvane_x64_v3 needs x86-64-v3 (AVX2, BMI2, FMA:
+# Haswell, Zen and later), without fused multiply-adds so that it searches as the others do,
+# and with vectors of 16 bytes: with 32-byte ones clang aligns thread-local arrays to 32, more
+# than the 16 that Windows gives each thread's copy, and the aligned stores into them fault.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(CORVANE_WINDOWS_FLAVOURS x64)
+  set(CORVANE_WINDOWS_FLAVOURS x64 x64v3)
   set(CORVANE_FLAVOUR_x64 corvane_x64)
+  set(CORVANE_FLAVOUR_x64v3 corvane_x64_v3 -march=x86-64-v3 -ffp-contract=off -mprefer-vector-width=128)
 else()
   include(cmake/x86_flavours.cmake)
   set(CORVANE_WINDOWS_FLAVOURS ${CORVANE_X86_FLAVOURS})
@@ -40,8 +45,6 @@ foreach(tag ${CORVANE_WINDOWS_FLAVOURS})
   endif()
 endforeach()
 if(windows_tools)
-  set_source_files_properties(tools/corvane_tool/bench.cpp PROPERTIES
-    COMPILE_OPTIONS "-include;${CMAKE_SOURCE_DIR}/tools/windows/tool_posix.h")
   add_custom_target(windows_tools)
   add_dependencies(windows_tools ${windows_tools})
 endif()

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 seconds=${FUZZ_SECONDS:-5}
-targets=${FUZZ_TARGETS:-fen position options go book uci}
+targets=${FUZZ_TARGETS:-fen position options go book uci syzygy}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCORVANE_FUZZ=ON >/dev/null
 cmake --build "$dir" -j "$jobs" --target $(printf 'fuzz_%s ' $targets) >"$dir/build.log" 2>&1 ||

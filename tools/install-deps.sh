@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what the build (and, with "test", the tests) need on a fresh Debian machine
 # (as root), or says what to install when not root.
-#   tools/install-deps.sh [build|test]
+#   tools/install-deps.sh [build|test|package]
 set -e
 mode=${1:-build}
 need=()
@@ -11,20 +11,25 @@ command -v make >/dev/null || need+=(make)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 # The 32-bit deliverables.
 echo 'int main() {}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null || need+=(g++-multilib)
+if [ "$mode" = test ] || [ "$mode" = package ]; then
+  # The manual page's check, and the packages: man, gzip, strip, dpkg-shlibdeps (dpkg-dev),
+  # lintian, unzip and objdump (binutils) for their checks. cpack comes with cmake.
+  command -v man >/dev/null || need+=(man-db)
+  command -v gzip >/dev/null || need+=(gzip)
+  command -v strip >/dev/null && command -v objdump >/dev/null || need+=(binutils)
+fi
+if [ "$mode" = package ]; then
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v lintian >/dev/null || need+=(lintian)
+  command -v unzip >/dev/null || need+=(unzip)
+fi
 if [ "$mode" = test ]; then
   # The fuzz targets: clang with libFuzzer.
   command -v clang++ >/dev/null || need+=(clang)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
     need+=(libclang-rt-14-dev)
-  # The tablebase tests: Fathom, loaded by the engine at run time (the 32-bit one for the
-  # 32-bit builds; Debian needs the i386 architecture enabled for it).
-  ls /usr/lib/x86_64-linux-gnu/libfathom.so.1 >/dev/null 2>&1 || need+=(libfathom1)
-  if ! ls /usr/lib/i386-linux-gnu/libfathom.so.1 >/dev/null 2>&1; then
-    if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null && ! dpkg --print-foreign-architectures | grep -qx i386; then
-      dpkg --add-architecture i386
-    fi
-    need+=(libfathom1:i386)
-  fi
+  # The tablebase cross-checks: the fathom prober program, a reference only.
+  command -v fathom >/dev/null || [ -x /usr/games/fathom ] || need+=(fathom)
 fi
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then

@@ -19,9 +19,19 @@ mkdir -p "$logs"
 export TSAN_OPTIONS="suppressions=$root/tools/tsan-suppressions.txt log_path=$logs/tsan exitcode=66"
 
 status=0
-echo "tsan: corvane_tool bench 5 3 --syzygy tests/data/syzygy"
-# The 3-men tables of the tests: helpers probe them too (where libfathom is installed).
-"$dir/corvane_tool" bench 5 3 --syzygy "$root/tests/data/syzygy" </dev/null >"$logs/bench.txt" 2>&1 || { echo "tsan: bench failed"; status=1; }
+# Damaged tables: cut to half (refused when loaded) and an index damaged under a matching
+# checksum (found by the first probe of a search, on whichever thread makes it).
+tables=$root/tests/data/syzygy
+fixtures=$logs/syzygy
+mkdir -p "$fixtures/half" "$fixtures/restamped"
+head -c "$(($(stat -c %s "$tables/KPvK.rtbw") / 2))" "$tables/KPvK.rtbw" >"$fixtures/half/KPvK.rtbw"
+head -c "$(($(stat -c %s "$tables/KPvK.rtbz") / 2))" "$tables/KPvK.rtbz" >"$fixtures/half/KPvK.rtbz"
+cp "$tables/KRvK.rtbw" "$tables/KRvK.rtbz" "$tables/KPvK.rtbz" "$fixtures/restamped/"
+"$dir/corvane_tool" tb-fixture "$tables/KPvK.rtbw" "$fixtures/restamped/KPvK.rtbw" 1662 232 ||
+    { echo "tsan: no damaged fixture"; status=1; }
+echo "tsan: corvane_tool bench 5 4 --syzygy tests/data/syzygy"
+# The tables of the tests, loaded (their checksums checked on several threads) and probed.
+"$dir/corvane_tool" bench 5 4 --syzygy "$root/tests/data/syzygy" </dev/null >"$logs/bench.txt" 2>&1 || { echo "tsan: bench failed"; status=1; }
 grep -q "^bench nodes" "$logs/bench.txt" || { echo "tsan: bench gave no total"; status=1; }
 
 echo "tsan: UCI session with Threads 4"
@@ -59,6 +69,20 @@ send go ponder wtime 2000 btime 2000
 sleep 0.5
 send ponderhit
 expect bestmove 60
+# Tablebases probed by four threads at once: intact ones, then damaged ones.
+send setoption name Threads value 4
+send setoption name SyzygyPath value $tables
+send position fen 8/8/3k4/8/2R5/4P3/3K4/6r1 w - - 0 1
+send go nodes 20000
+expect bestmove 300
+# No table for the root (KPvKN): the first thread to take the knight finds KPvK damaged.
+send setoption name SyzygyPath value $fixtures/half:$fixtures/restamped
+send position fen 8/8/8/8/8/4k3/4P3/4Kn2 w - - 0 1
+send go nodes 20000
+expect bestmove 300
+send isready
+expect readyok 60
+grep -q "KPvK.rtbw is damaged, not used" "$session" || { echo "tsan: the damaged table was not named"; status=1; }
 send setoption name Threads value 2
 send go infinite
 sleep 0.5

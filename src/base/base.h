@@ -9,6 +9,8 @@
 // ---- output and failure helpers (output.cpp) ----
 // One line on standard output (at most 4095 characters, longer text is cut).
 void send_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// While true, send_line writes nothing (the bench's searches).
+extern bool send_line_muted;
 // Writes the message to standard error and ends the process through shell_exit(1).
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // malloc that never returns nullptr: failure is fatal.

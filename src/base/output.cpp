@@ -7,6 +7,7 @@
 #include "base/base.h"
 
 bool shell_exit_throws = false;
+bool send_line_muted = false;
 
 void shell_exit(int status) {
     if (shell_exit_throws) throw EngineExit{status};
@@ -15,6 +16,7 @@ void shell_exit(int status) {
 }
 
 void send_line(const char* format, ...) {
+    if (send_line_muted) return;
     // One line at most 4095 characters plus the newline; longer text is cut, never overrun.
     char buffer[4096 + 1];
     va_list args;

@@ -1,8 +1,7 @@
-// Syzygy endgame tablebases, probed through Fathom (libfathom.so.1), which is bound at run
-// time when a tablebase folder is set, so that the engine links against nothing else.
-// Offers: loading the tables of "SyzygyPath", the win/draw/loss probe for the search and
-// the distance-to-zero probe of every root move. Touches only this module's state and the
-// outside library's; Windows builds have no tables.
+// Syzygy endgame tablebases, read by the engine's own prober (syzygy_*.cpp) from files
+// mapped when "SyzygyPath" is set. Offers: loading the tables of a folder list, the
+// win/draw/loss probe for the search, the distance-to-zero probe of a position and of every
+// root move. Touches only the table set; probes read it and may switch a damaged file off.
 #pragma once
 #include <cstdint>
 
@@ -22,13 +21,15 @@ enum SyzygyWdl : int {
 // Men on the board of the largest table loaded; 0 without tables. Set only by syzygy_set_path.
 extern int syzygy_largest;
 
-// Loads the tables of a folder list (':'-separated; empty or "<empty>" unloads them) and
-// writes one "info string Syzygy: ..." line saying what was found. Never fails: without
-// library, folder or valid table the engine goes on without tables.
+// Loads the tables of a folder list (':'-separated, ';' on Windows; empty or "<empty>"
+// unloads them) and writes "info string Syzygy: ..." lines saying what was found and which
+// files are damaged or skipped. Never fails: without folder or valid table the engine goes
+// on without tables. Not while a search runs.
 void syzygy_set_path(const char* path);
 
 // Win/draw/loss of a position with at most syzygy_largest men, no castling rights and the
-// halfmove clock at 0; SYZYGY_FAILED otherwise. Safe to call from any thread.
+// halfmove clock at 0; SYZYGY_FAILED otherwise (also when a table it needs is missing or
+// damaged). Safe to call from any number of threads at once.
 int syzygy_probe_wdl(const Board* board);
 
 // Results of every legal move of a root position, by distance to zero.
@@ -41,5 +42,10 @@ struct SyzygyRoot {
     int16_t move_dtz[MAX_MOVES];  // the root's distance to zero through this move
 };
 // Fills root for a position with at most syzygy_largest men and no castling rights; false
-// when the tables cannot answer (or the position has no legal move). Main thread only.
+// when the tables cannot answer (or the position has no legal move). Safe from any thread.
 bool syzygy_probe_root(const Board* board, SyzygyRoot* root);
+
+// Distance to zero of a position with at most syzygy_largest men and no castling rights, in
+// plies, negative when losing, 0 a draw (no fifty-move rule applied: a cursed win counts
+// 100 more); false when the tables cannot answer.
+bool syzygy_probe_dtz(const Board* board, int* dtz);

@@ -7,8 +7,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <poll.h>
-#include <setjmp.h>
-#include <signal.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -59,58 +58,23 @@ void* platform_large_alloc(size_t size) {
 
 void platform_large_free(void* memory) { free(memory); }
 
-namespace {
-
-// The innermost guarded call of this thread, or nullptr: a fault outside any guarded call
-// is a fault of our own and ends the process as it would without the handler.
-thread_local sigjmp_buf* guard_target = nullptr;
-
-void guard_handler(int signal_number) {
-    if (guard_target != nullptr) siglongjmp(*guard_target, 1);
-    ::signal(signal_number, SIG_DFL);
-    raise(signal_number);
+const uint8_t* platform_map_file(const char* path, size_t* size) {
+    *size = 0;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    void* data = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        uint64_t(info.st_size) <= uint64_t(SIZE_MAX)) {
+        data = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (data != MAP_FAILED) *size = size_t(info.st_size);
+    }
+    close(fd);  // the mapping keeps the file
+    return data == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(data);
 }
 
-// A damaged table can send the library into endless recursion: the fault of an exhausted
-// stack can only be handled on a stack of its own, one per thread that makes guarded calls.
-constexpr size_t GUARD_STACK_SIZE = 65536;
-thread_local bool guard_stack_ready = false;
-thread_local char guard_stack[GUARD_STACK_SIZE];
-
-void guard_install() {
-    if (!guard_stack_ready) {
-        guard_stack_ready = true;
-        stack_t stack{};
-        stack.ss_sp = guard_stack;
-        stack.ss_size = GUARD_STACK_SIZE;
-        sigaltstack(&stack, nullptr);
-    }
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    struct sigaction action {};
-    action.sa_handler = guard_handler;
-    sigemptyset(&action.sa_mask);
-    // Not blocked while handled: the handler leaves by a jump and never returns.
-    action.sa_flags = SA_NODEFER | SA_ONSTACK;
-    sigaction(SIGSEGV, &action, nullptr);
-    sigaction(SIGBUS, &action, nullptr);
-}
-
-}  // namespace
-
-bool platform_guarded_call(void (*fn)(void* context), void* context) {
-    guard_install();
-    sigjmp_buf target;
-    sigjmp_buf* const outer = guard_target;
-    if (sigsetjmp(target, 0) != 0) {
-        guard_target = outer;
-        return false;
-    }
-    guard_target = &target;
-    fn(context);
-    guard_target = outer;
-    return true;
+void platform_unmap_file(const uint8_t* data, size_t size) {
+    if (data != nullptr) munmap(const_cast<uint8_t*>(data), size);
 }
 
 bool platform_regular_file(const char* path) {

@@ -31,10 +31,16 @@ struct PlatformThread {
 };
 bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes);
 void platform_thread_join(PlatformThread* thread);
-// Runs fn(context) and returns true, or false when fn touched memory it cannot read (a damaged
-// or truncated file mapped by an outside library): the fault ends fn, not the process. Where
-// the platform cannot catch such faults, fn runs unguarded.
-bool platform_guarded_call(void (*fn)(void* context), void* context);
+// A whole file mapped read-only into memory (tablebases): nullptr when it cannot be opened
+// or mapped, or is empty; its size in *size. Release with platform_unmap_file.
+const uint8_t* platform_map_file(const char* path, size_t* size);
+void platform_unmap_file(const uint8_t* data, size_t size);
+// The separator of folder lists ("SyzygyPath"): ';' on Windows, whose paths hold ':'.
+#if defined(_WIN32)
+constexpr char PLATFORM_PATH_SEPARATOR = ';';
+#else
+constexpr char PLATFORM_PATH_SEPARATOR = ':';
+#endif
 // True when the path names a regular file (after links): reading it cannot block.
 bool platform_regular_file(const char* path);
 // Calls fn with every entry name of a directory; false when the path cannot be read as one.

@@ -80,15 +80,55 @@ void* platform_library_symbol(void* library, const char* name) {
     return address;
 }
 
-// The tablebase probes, the only users of these two, are not offered on Windows.
-bool platform_guarded_call(void (*fn)(void* context), void* context) {
-    fn(context);
+const uint8_t* platform_map_file(const char* path, size_t* size) {
+    *size = 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER length;
+    const uint8_t* data = nullptr;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) && length.QuadPart > 0 &&
+        uint64_t(length.QuadPart) <= uint64_t(SIZE_MAX)) {
+        HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (mapping != nullptr) {
+            data = static_cast<const uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+            CloseHandle(mapping);  // the view keeps the mapping
+            if (data != nullptr) *size = size_t(length.QuadPart);
+        }
+    }
+    CloseHandle(file);
+    return data;
+}
+
+void platform_unmap_file(const uint8_t* data, size_t) {
+    if (data != nullptr) UnmapViewOfFile(data);
+}
+
+bool platform_directory_each(const char* path, void (*fn)(const char* name, void* context), void* context) {
+    char pattern[MAX_PATH + 8];
+    const int n = snprintf(pattern, sizeof pattern, "%s\\*", path);
+    if (n <= 0 || n >= int(sizeof pattern)) return false;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        fn(entry.cFileName, context);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
     return true;
 }
 
-bool platform_directory_each(const char*, void (*)(const char*, void*), void*) { return false; }
-
-bool platform_regular_file(const char*) { return false; }
+bool platform_regular_file(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
+    // Names such as "NUL" or "COM1" open devices whatever their folder.
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    return disk;
+}
 
 void platform_random_seed(unsigned seed) { srand(seed); }
 

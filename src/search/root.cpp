@@ -122,6 +122,7 @@ int search_root(MoveList* root_moves, Board* board, int alpha, int beta, int dep
             }
         }
         unmake_move(board, Move(m), &undo);
+        v = tablebase_root_value(Move(m), v);
         CORVANE_ASSERT(score_in_bounds(v));
 
         root_moves->values[i] = int16_t(v > alpha ? (v < beta ? v : beta) : fail_low_value);

@@ -576,8 +576,11 @@ inline bool tablebase_node_probed(const Board* board, int depth) {
 // The search score of a probe's win/draw/loss at this ply.
 int tablebase_score(int wdl, int ply);
 // Root in the tables: keeps only the moves with the best result (by distance to zero under
-// the fifty-move rule as "Syzygy50MoveRule" says) and remembers their tablebase scores.
+// the fifty-move rule as "Syzygy50MoveRule" says) and ranks them by that distance.
 void tablebase_root_filter(MoveList* root_moves, const Board* board);
+// The value of a root move the search scored: a mate the search found stands; any other
+// score of a won or lost move gives way to the move's rank by distance to zero.
+int tablebase_root_value(Move move, int search_score);
 // The score to report for a root move: its tablebase score when the root was filtered and
 // the search found no mate, else the search's own.
 int tablebase_score_shown(int move, int search_score);

@@ -61,3 +61,29 @@ void go_limits_fill(const GoArgs* args, int turn);
 void go_root_filter_fill(const GoArgs* args, const Board* board);
 // The whole "go" command: limits, the search (or the book move) and the final report.
 void parse_go(char* line);
+
+// ---- bench (bench.cpp) ----
+// A fixed set of positions, each searched to a fixed depth from a fresh table; the node
+// total at the default depth with one thread is the engine's functional signature.
+inline constexpr int BENCH_DEFAULT_DEPTH = 9;
+inline constexpr int BENCH_DEPTH_MAX = 63;
+struct BenchSettings {
+    int depth;                // 1 .. BENCH_DEPTH_MAX
+    int threads;              // more than one makes the node total vary from run to run
+    const char* syzygy_path;  // tables set as "SyzygyPath", to measure their cost; or nullptr
+};
+struct BenchResult {
+    int64_t nodes;
+    int64_t time_ms;  // in the searches only
+};
+// Reads the words after "bench" (argv[0]): [<depth> [<threads>]] [--syzygy <folder>]. False,
+// with a message on standard error, for a word that is not a number in its range.
+bool bench_args_read(int argc, char** argv, BenchSettings* settings);
+// Sets the engine up as at start-up (default options, no book), searches every position and
+// writes one "position <i> nodes <n>" line each to out. The searches write nothing and read
+// no input; the engine's option and table state is left as the last search left it.
+BenchResult bench_run(const BenchSettings* settings, FILE* out);
+int64_t bench_nps(const BenchResult* result);  // nodes per second of searching; 0 without time
+// `corvane_x64 bench ...` (argv[0] "bench"): the lines of bench_run, then "<nodes> nodes
+// <nps> nps" on standard output; returns the exit status: 0, or 2 for bad arguments.
+int bench_command(int argc, char** argv);

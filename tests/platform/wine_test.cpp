@@ -170,6 +170,25 @@ TEST(WineEngine, SessionMatchesTheLinuxBuild) {
     }
 }
 
+// The command-line bench as a framework's Windows worker runs it: the same position counts
+// and closing line as the Linux build (the rate aside), and status 2 for a bad depth.
+TEST(WineEngine, BenchMatchesTheLinuxBuild) {
+    REQUIRE_WINE();
+    const std::regex rate(" [0-9]+ nps$");
+    for (const Build& build : builds()) {
+        SCOPED_TRACE(build.windows);
+        RunResult expected = run_binary(build.linux_build, {"bench", "5"}, "");
+        RunResult got = run_windows(build.windows, "", {"bench", "5"});
+        EXPECT_EQ(got.status, 0) << got.err;
+        ASSERT_EQ(expected.out.size(), 31u);
+        std::vector<std::string> lines = without_cr(got.out);
+        ASSERT_EQ(lines.size(), expected.out.size());
+        for (size_t i = 0; i < lines.size(); i++)
+            EXPECT_EQ(std::regex_replace(lines[i], rate, " nps"), std::regex_replace(expected.out[i], rate, " nps"));
+        EXPECT_EQ(run_windows(build.windows, "", {"bench", "x"}).status, 2);
+    }
+}
+
 TEST(WineEngine, QuitAndFatalErrorsEndTheProcessWithTheirStatus) {
     REQUIRE_WINE();
     struct Case {
@@ -204,19 +223,31 @@ TEST(WineEngine, BindsTheBitbaseLibraryBesideIt) {
     EXPECT_EQ(without.out, (std::vector<std::string>{with.out[0], "Bitbase not loaded\r"}));
 }
 
-// No tablebases on Windows: a set SyzygyPath is answered so, and the search goes on.
-TEST(WineEngine, TablebasesAreNotSupported) {
+// Every Windows executable maps the tables through its own platform layer and finds the
+// win of K+R v K in them (Wine shows the Linux root as drive Z:).
+TEST(WineEngine, TablebasesAreProbed) {
     REQUIRE_WINE();
-    RunResult r = run_windows("corvane_x64.exe",
-                              "setoption name SyzygyPath value C:\\syzygy\r\nsetoption name SyzygyPath value <empty>\r\n"
-                              "position fen 8/8/8/4k3/8/8/8/KR6 w - - 0 1\r\ngo depth 3\r\nisready\r\n");
-    EXPECT_EQ(r.status, 0);
-    std::vector<std::string> lines = without_cr(r.out);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "info string Syzygy: not supported on this build");
-    EXPECT_TRUE(any_starts_with(lines, "bestmove "));
-    for (const std::string& l : lines) {
-        EXPECT_EQ(l.find("tbhits"), std::string::npos) << l;
+    std::string folder = std::string("Z:") + CORVANE_TEST_DATA + "/syzygy";
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    for (const Build& b : builds()) {
+        SCOPED_TRACE(b.windows);
+        RunResult r = run_windows(b.windows, "setoption name SyzygyPath value " + folder +
+                                                 "\r\nposition fen 8/8/8/4k3/8/8/8/KR6 w - - 0 1\r\n"
+                                                 "go depth 6\r\nisready\r\n");
+        EXPECT_EQ(r.status, 0);
+        const std::vector<std::string> lines = without_cr(r.out);
+        EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: 6 tables found, up to 4 men"));
+        long hits = 0;
+        bool won = false;
+        for (const std::string& l : lines) {
+            const size_t at = l.find(" tbhits ");
+            if (at != std::string::npos) hits = std::max(hits, std::stol(l.substr(at + 8)));
+            const size_t score = l.find(" score cp ");
+            if (score != std::string::npos) won = std::stol(l.substr(score + 10)) > 19000;
+        }
+        EXPECT_GT(hits, 0);
+        EXPECT_TRUE(won) << "the last score is no tablebase win";
+        EXPECT_TRUE(any_starts_with(lines, "bestmove "));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,8 +129,17 @@ TEST(Tablebase, SearchmovesKeepTheBestListedResult) {
     EXPECT_EQ(s.score, "cp 0");
 }
 
-// A win the fifty-move rule turns into a draw: a draw with the rule, a win without it.
+// A win the fifty-move rule turns into a draw: a draw with the rule, a win without it. With
+// the rule the engine still plays a cursed win where a shallow search would pick a plain
+// draw: the opponent may yet err.
 TEST(Tablebase, FiftyMoveOptionDecidesCursedWins) {
+    for (const char* cursed : {"2rk4/8/2K3R1/8/8/8/8/8 w - - 98 1", "8/8/8/3k4/1K6/8/P7/8 w - - 96 1"}) {
+        SCOPED_TRACE(cursed);
+        std::map<std::string, int> results = move_results(cursed);
+        Search s = search(cursed, "go depth 6", {"SyzygyPath value " + TABLES});
+        EXPECT_EQ(s.score, "cp 0");
+        EXPECT_EQ(results[s.best], 1) << s.best;
+    }
     const std::string fen = "8/8/8/4k3/8/8/8/KR6 w - - 80 1";
     Search with_rule = search(fen, "go depth 6", {"SyzygyPath value " + TABLES});
     EXPECT_EQ(with_rule.score, "cp 0");
@@ -159,4 +169,87 @@ TEST(Tablebase, SearchProbesAfterCapturesAndCountsHits) {
             EXPECT_NE(l.find(" tbhits 0"), std::string::npos) << l;
         }
     }
+}
+
+// Wins whose best move zeroes or mates exactly on the 100th half-move: the move the engine
+// plays must keep the win at that clock, and the score must say so.
+TEST(Tablebase, WinsOnTheFiftyMoveEdgeAreKept) {
+    struct Case {
+        const char* fen;
+        const char* only;  // the one winning move, where there is one
+    } cases[] = {
+        {"8/4k3/8/8/8/8/3Q4/3K4 w - - 85 1", "d1e2"},  // mate on the 100th half-move
+        {"8/8/5r2/8/8/5R2/8/k1K5 w - - 99 1", nullptr}, // the capture or Ra3 mate on the 100th
+        {"8/2P1K3/8/5k2/8/8/8/8 w - - 99 1", nullptr},  // a promotion on the 100th
+        {"8/8/8/k1K5/8/7Q/8/8 w - - 99 1", nullptr},    // mate in one on the 100th
+        {"8/8/4k3/8/8/8/3R4/K7 w - - 71 1", nullptr},   // 29 plies to mate
+        {"8/8/8/4k3/1K6/P7/8/8 w - - 95 1", nullptr},   // the pawn moves on the 100th
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        std::map<std::string, int> results = move_results(c.fen);
+        ASSERT_FALSE(results.empty());
+        Search s = search(c.fen, "go depth 6", {"SyzygyPath value " + TABLES});
+        ASSERT_EQ(results.count(s.best), 1u) << s.best;
+        EXPECT_EQ(results[s.best], 2) << s.best;
+        if (c.only) {
+            EXPECT_EQ(s.best, c.only);
+        }
+        const bool mate = s.score.rfind("mate ", 0) == 0 && std::stoi(s.score.substr(5)) > 0;
+        EXPECT_TRUE(mate || cp_of(s.score) > TB_WIN_BOUND) << s.score;
+    }
+}
+
+// The engine plays both sides of a won ending, as a GUI would send the game: the winner
+// mates within the tables' distance, no position comes twice, with either fifty-move setting
+// (without the rule, from a clock at which the win is cursed).
+TEST(Tablebase, WonEndingsArePlayedOutWithoutRepetition) {
+    board_test_tables();
+    struct Case {
+        const char* fen;
+        const char* rule50;
+        int dtz;  // plies to mate with best play on both sides; 0: not checked
+    } cases[] = {
+        {"8/8/4k3/8/8/8/3R4/K7 w - - 0 1", "true", 29},
+        {"8/8/4k3/8/8/8/3R4/K7 w - - 80 1", "false", 29},
+        {"8/8/5r2/8/8/5R2/8/k1K5 w - - 60 1", "false", 0},  // the capture, then K+R v K
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EngineProcess e;
+        e.line("setoption name OwnBook value false");
+        e.line("setoption name SyzygyPath value " + TABLES);
+        e.line(std::string("setoption name Syzygy50MoveRule value ") + c.rule50);
+        Board board = board_at(c.fen);
+        std::set<uint64_t> seen{board.key};
+        std::string moves;
+        int plies = 0;
+        for (; plies < 100 && !legal_after(c.fen, moves).empty(); plies++) {
+            e.line("position fen " + std::string(c.fen) + (moves.empty() ? "" : " moves" + moves));
+            e.line("go depth 4");
+            Lines lines = e.read_until("bestmove");
+            ASSERT_FALSE(lines.empty());
+            std::istringstream in(lines.back());
+            std::string word, best;
+            in >> word >> best;
+            const Move m = move_parse(&board, best.c_str());
+            ASSERT_NE(m, 0) << best;
+            MoveUndo undo;
+            make_move(&board, m, &undo);
+            EXPECT_TRUE(seen.insert(board.key).second) << "repeated after" << moves << " " << best;
+            moves += " " + best;
+        }
+        EXPECT_TRUE(board_is_mated(&board)) << moves;
+        if (c.dtz > 0) {
+            EXPECT_LE(plies, c.dtz) << moves;
+        }
+    }
+}
+
+// A mate the search finds goes before the move that zeroes soonest: Rxe6 zeroes at once,
+// Rf1+ mates in two.
+TEST(Tablebase, FoundMateGoesBeforeTheShortestDistanceToZero) {
+    Search s = search("8/8/4rR2/8/8/1K6/8/1k6 w - - 0 1", "go depth 6", {"SyzygyPath value " + TABLES});
+    EXPECT_EQ(s.best, "f6f1");
+    EXPECT_EQ(s.score, "mate 2");
 }

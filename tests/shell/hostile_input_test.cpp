@@ -439,8 +439,8 @@ TEST(HostileInput, BrokenBookFilesFallBackToTheSearch) {
     for (const std::string& p : paths) unlink(p.c_str());
 }
 
-// Tablebase folders that hold no usable table: a clear "info string Syzygy:" line, and the
-// searches go on (without tables where a damaged one faults when read).
+// Tablebase folders that hold no usable table: a clear "info string Syzygy:" line that names
+// each damaged file, and the searches go on (without that table), at one and at four threads.
 TEST(HostileInput, BrokenTablebasesLeaveTheSearchWithoutTables) {
     const std::string tables = std::string(CORVANE_TEST_DATA) + "/syzygy";
     const std::string base = std::string(CORVANE_BUILD_DIR) + "/hostile_syzygy";
@@ -459,7 +459,9 @@ TEST(HostileInput, BrokenTablebasesLeaveTheSearchWithoutTables) {
     for (int i = 0; i < 40000; i++) noise += char((i * 7919 + 13) ^ (i >> 3));
     const std::string krk_w = slurp(tables + "/KRvK.rtbw"), kqk_w = slurp(tables + "/KQvK.rtbw");
     const std::string krk_z = slurp(tables + "/KRvK.rtbz"), kqk_z = slurp(tables + "/KQvK.rtbz");
+    const std::string kpk_w = slurp(tables + "/KPvK.rtbw"), kpk_z = slurp(tables + "/KPvK.rtbz");
     ASSERT_GT(krk_w.size(), 64u);
+    ASSERT_GT(kpk_w.size(), 2000u);
     // Headers intact, contents not: only reading a position can tell.
     const std::string bad_krk = krk_w.substr(0, 64) + noise.substr(0, krk_w.size() - 64);
     const std::string bad_kqk = kqk_w.substr(0, 64) + noise.substr(0, kqk_w.size() - 64);
@@ -467,41 +469,80 @@ TEST(HostileInput, BrokenTablebasesLeaveTheSearchWithoutTables) {
     const std::string pipe_folder = folder("pipe", {{"KRvK.rtbw", krk_w}, {"KRvK.rtbz", krk_z}});
     unlink((pipe_folder + "/KQvK.rtbw").c_str());
     ASSERT_EQ(mkfifo((pipe_folder + "/KQvK.rtbw").c_str(), 0644), 0);
+    // The sparse index of KPvK.rtbw (bytes 1662 to 1893) overwritten, its checksum made to
+    // match again: the damage shows only when a search reads a KPvK position.
+    const std::string restamped = folder("restamped", {{"KPvK.rtbz", kpk_z}, {"KRvK.rtbw", krk_w}});
+    RunResult made = run_binary(CORVANE_TOOL, {"tb-fixture", tables + "/KPvK.rtbw", restamped + "/KPvK.rtbw", "1662", "232"}, "");
+    ASSERT_EQ(made.status, 0) << made.err;
     struct Case {
-        const char* name;
+        std::string name;
         std::string path;
-    } cases[] = {
-        {"a file", std::string(CORVANE_TEST_DATA) + "/perft.epd"},
-        {"missing folder", base + "/no_such_folder"},
-        {"empty folder", folder("empty", {})},
-        {"garbage files", folder("garbage", {{"KRvK.rtbw", noise.substr(0, 208)}, {"KQvK.rtbw", noise}})},
-        {"corrupt contents", folder("corrupt", {{"KRvK.rtbw", bad_krk}, {"KRvK.rtbz", krk_z},
-                                                {"KQvK.rtbw", bad_kqk}, {"KQvK.rtbz", kqk_z}})},
-        {"truncated", folder("truncated", {{"KRvK.rtbw", krk_w.substr(0, 80)}, {"KRvK.rtbz", krk_z.substr(0, 80)},
-                                           {"KQvK.rtbw", kqk_w.substr(0, 144)}, {"KQvK.rtbz", kqk_z.substr(0, 500)}})},
-        {"a named pipe for a table", pipe_folder},
-        {"5000 characters", repeat("/overlong", 556).substr(0, 5000)},
-        {"several bad folders", base + "/empty:" + std::string(CORVANE_TEST_DATA) + "/perft.epd::"},
+        std::vector<std::string> named;  // files the engine must call damaged
     };
+    std::vector<Case> cases = {
+        {"a file", std::string(CORVANE_TEST_DATA) + "/perft.epd", {}},
+        {"missing folder", base + "/no_such_folder", {}},
+        {"empty folder", folder("empty", {}), {}},
+        {"garbage files", folder("garbage", {{"KRvK.rtbw", noise.substr(0, 208)}, {"KQvK.rtbw", noise}}),
+         {"KRvK.rtbw", "KQvK.rtbw"}},
+        {"corrupt contents", folder("corrupt", {{"KRvK.rtbw", bad_krk}, {"KRvK.rtbz", krk_z},
+                                                {"KQvK.rtbw", bad_kqk}, {"KQvK.rtbz", kqk_z}}),
+         {"KRvK.rtbw", "KQvK.rtbw"}},
+        {"truncated", folder("truncated", {{"KRvK.rtbw", krk_w.substr(0, 80)}, {"KRvK.rtbz", krk_z.substr(0, 80)},
+                                           {"KQvK.rtbw", kqk_w.substr(0, 144)}, {"KQvK.rtbz", kqk_z.substr(0, 500)}}),
+         {"KRvK.rtbw", "KQvK.rtbw"}},
+        {"cut to half", folder("half", {{"KPvK.rtbw", kpk_w.substr(0, kpk_w.size() / 2)},
+                                        {"KPvK.rtbz", kpk_z.substr(0, kpk_z.size() / 2)}}),
+         {"KPvK.rtbw", "KPvK.rtbz"}},
+        {"checksum matches, index damaged", restamped, {"KPvK.rtbw"}},
+        {"a named pipe for a table", pipe_folder, {}},
+        {"5000 characters", repeat("/overlong", 556).substr(0, 5000), {}},
+        {"several bad folders", base + "/empty:" + std::string(CORVANE_TEST_DATA) + "/perft.epd::", {}},
+    };
+    // One changed byte anywhere in the header: the flags, the piece order, the block sizes,
+    // the code lengths, the pairing tree.
+    for (const size_t at : {4u, 6u, 30u, 300u, 1500u}) {
+        std::string one = kpk_w;
+        one[at] = char(one[at] ^ 0x10);
+        cases.push_back({"KPvK.rtbw byte " + std::to_string(at) + " changed",
+                         folder("byte" + std::to_string(at), {{"KPvK.rtbw", one}, {"KPvK.rtbz", kpk_z}}), {"KPvK.rtbw"}});
+    }
     const std::string krk = "8/8/8/4k3/8/8/8/KR6 w - - 0 1", kqk = "8/8/8/4k3/8/8/8/KQ6 b - - 0 1";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session e;
-        e.line("setoption name SyzygyPath value " + c.path);
-        e.line("isready");
-        Lines lines = e.read_until("readyok", 10000);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: ")) << lines[0];
-        for (const std::string& fen : {krk, kqk}) {
-            e.line("position fen " + fen);
-            std::string best = bestmove_in(e.go("go depth 8"));
-            EXPECT_EQ(legal_after(fen).count(best), 1u) << fen << ": bestmove '" << best << "'";
+    const std::string kpk_draw = "8/8/8/8/8/4k3/4P3/4K3 w - - 0 1";
+    for (const int threads : {1, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + " at threads " + std::to_string(threads));
+            Session e;
+            e.line("setoption name Threads value " + std::to_string(threads));
+            e.line("setoption name SyzygyPath value " + c.path);
+            e.line("isready");
+            Lines lines = e.read_until("readyok", 10000);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: ")) << lines[0];
+            for (const std::string& fen : {krk, kqk, kpk_draw}) {
+                e.line("position fen " + fen);
+                const Lines out = e.go("go depth 8");
+                lines.insert(lines.end(), out.begin(), out.end());
+                std::string best = bestmove_in(out);
+                EXPECT_EQ(legal_after(fen).count(best), 1u) << fen << ": bestmove '" << best << "'";
+                if (fen != kpk_draw) continue;
+                // A draw, whatever the damaged tables might have said.
+                for (const std::string& l : out) {
+                    EXPECT_EQ(l.find("score mate"), std::string::npos) << l;
+                    const size_t at = l.find(" score cp ");
+                    if (at != std::string::npos) {
+                        EXPECT_LT(std::stol(l.substr(at + 10)), 1000) << l;
+                    }
+                }
+            }
+            for (const std::string& file : c.named)
+                EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: " + file + " is damaged, not used")) << file;
+            // Good tables after bad ones load as usual.
+            e.line("setoption name SyzygyPath value " + tables);
+            e.line("isready");
+            lines = e.read_until("readyok", 10000);
+            EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: 6 tables found, up to 4 men"));
+            e.expect_alive(c.name.c_str());
         }
-        // Good tables after bad ones load as usual.
-        e.line("setoption name SyzygyPath value " + tables);
-        e.line("isready");
-        lines = e.read_until("readyok", 10000);
-        EXPECT_TRUE(any_starts_with(lines, "info string Syzygy: 6 tables found, up to 4 men"));
-        e.expect_alive(c.name);
     }
 }

@@ -7,6 +7,7 @@ import { chess960_fen } from './chess960.js';
 import { UciEngine, EngineGone, split_command } from './engine.js';
 import { play_game, parse_opening_line, replay_opening } from './game.js';
 import { format_pgn, elo_estimate, format_elo } from './report.js';
+import { parse_sprt, penta_llr, penta_estimate, sprt_bounds, sprt_decision, pair_bin } from './sprt.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 
@@ -17,7 +18,13 @@ const USAGE = `usage: node match.js -engine cmd=PROGRAM [arg=ARG]... [name=NAME]
                        (also sends "setoption name Ponder value true" when it has that option)
   option.NAME=VALUE    sent as "setoption name NAME value VALUE" after uciok
 settings:
-  -games N             games to play (default 2); each opening is played with both colours
+  -games N             games to play (default 2; with -sprt the cap, default 20000); each
+                       opening is played with both colours, the two games forming a pair
+  -sprt elo0=E0 elo1=E1 [alpha=A] [beta=B]
+                       sequential test of H0 (the first engine is E0 normalised Elo better than
+                       the second) against H1 (E1 better), alpha and beta default 0.05: the
+                       pentanomial LLR and its bounds after every pair, stop once decided
+  -one-colour          each opening once instead, the first engine white (no pairs: not with -sprt)
   -tc BASE[+INC]       time control in seconds (default 10+0.1)
   -tc nodes=N          fixed work instead: every move is "go nodes N", no clock; an engine
                        that sends no bestmove within -stallmargin is stalled
@@ -65,6 +72,8 @@ function parse_args(argv) {
     chess960: false,
     openings_given: false,
     seed: 1,
+    games_given: false,
+    sprt: null,
   };
   const num = (v, what, min = 0) => {
     const n = Number(v);
@@ -98,7 +107,18 @@ function parse_args(argv) {
         cfg.engines.push(setup);
         break;
       }
-      case '-games': cfg.games = num(val(), a, 1); break;
+      case '-games': cfg.games = num(val(), a, 1); cfg.games_given = true; break;
+      case '-sprt': {
+        const words = [];
+        while (i + 1 < argv.length && !argv[i + 1].startsWith('-')) words.push(argv[++i]);
+        try {
+          cfg.sprt = parse_sprt(words);
+        } catch (e) {
+          die(e.message);
+        }
+        break;
+      }
+      case '-one-colour': cfg.one_colour = true; break;
       case '-tc': {
         const t = val();
         const n = /^nodes=(\d+)$/.exec(t);
@@ -141,6 +161,11 @@ function parse_args(argv) {
   }
   if (cfg.engines.length !== 2) die(`need exactly two -engine settings\n${USAGE}`);
   if (cfg.ponder) cfg.engines.forEach((s) => { s.ponder = true; });
+  if (cfg.sprt && cfg.one_colour) die('-sprt needs game pairs: not with -one-colour');
+  if (cfg.sprt) {
+    if (!cfg.games_given) cfg.games = 20000;
+    cfg.games += cfg.games % 2;  // whole pairs only
+  }
   if (cfg.chess960) {
     cfg.engines.forEach((s) => {
       if (!s.options.some(([n]) => n === 'UCI_Chess960')) s.options.push(['UCI_Chess960', 'true']);
@@ -232,6 +257,29 @@ async function main() {
 
   let next = 0;
   const results = [];
+  // Pairs: game 2k and 2k+1 share an opening with the colours swapped. The pentanomial counts
+  // take the pairs in their order, so that a test with deterministic engines (-tc nodes=N)
+  // decides at the same pair whatever the concurrency.
+  const game_scores = [];  // the first engine's score in each game
+  const penta = [0, 0, 0, 0, 0];
+  let pairs_counted = 0;
+  const bounds = cfg.sprt ? sprt_bounds(cfg.sprt.alpha, cfg.sprt.beta) : null;
+  let verdict = null;  // once the test is decided: { result, llr, pairs }
+  let llr = 0;
+  const penta_text = () => `Ptnml(0-2): [${penta.join(', ')}]`;
+  const sprt_text = () => `LLR: ${llr.toFixed(2)} (${bounds.lower.toFixed(2)}, ${bounds.upper.toFixed(2)})` +
+    ` [${cfg.sprt.elo0.toFixed(2)}, ${cfg.sprt.elo1.toFixed(2)}] nElo`;
+  function count_pairs() {
+    while (!cfg.one_colour && game_scores[2 * pairs_counted] !== undefined && game_scores[2 * pairs_counted + 1] !== undefined) {
+      penta[pair_bin(game_scores[2 * pairs_counted], game_scores[2 * pairs_counted + 1])]++;
+      pairs_counted++;
+      if (!cfg.sprt || verdict) continue;
+      llr = penta_llr(penta, cfg.sprt.elo0, cfg.sprt.elo1);
+      console.log(`Pair ${pairs_counted}: ${penta_text()}, ${sprt_text()}`);
+      const result = sprt_decision(llr, bounds);
+      if (result) verdict = { result, llr, pairs: pairs_counted, penta: [...penta] };
+    }
+  }
 
   async function ensure_started(eng) {
     if (eng.alive) return null;
@@ -249,11 +297,11 @@ async function main() {
   async function worker(id) {
     const me = { game: null };
     const engines = cfg.engines.map((s) => new UciEngine(s, make_log(me)));
-    while (next < cfg.games) {
+    while (next < cfg.games && !verdict) {
       const g = next++;
       me.game = g + 1;
-      const opening = openings[Math.floor(g / 2) % openings.length];
-      const first_white = g % 2 === 0;
+      const opening = openings[(cfg.one_colour ? g : Math.floor(g / 2)) % openings.length];
+      const first_white = cfg.one_colour || g % 2 === 0;
       const white = first_white ? 0 : 1;
       const black = 1 - white;
       let game = null;
@@ -306,6 +354,8 @@ async function main() {
     if (first_score === 1) stats.wins++;
     else if (first_score === 0) stats.losses++;
     else stats.draws++;
+    game_scores[g] = first_score;
+    count_pairs();
     for (const f of [...(game.fault ? [game.fault] : []), ...(game.late_faults || [])]) {
       stats.faults[f.side === 'w' ? white : black][f.kind]++;
     }
@@ -361,6 +411,23 @@ async function main() {
       `  ${String(f.stall).padStart(5)}  ${String(f.time).padStart(4)}  ${String(f.quit).padStart(4)}`);
   });
   console.log('Endings: ' + Object.entries(stats.endings).map(([k, v]) => `${k} ${v}`).join(', '));
+  const pe = penta_estimate(penta);
+  if (pairs_counted > 0) {
+    console.log(`${penta_text()}, ${pairs_counted} pairs`);
+    const signed = (x) => (Number.isFinite(x) ? `${x >= 0 ? '+' : ''}${x.toFixed(1)}` : x > 0 ? '+inf' : '-inf');
+    console.log(`Pentanomial Elo: ${signed(pe.elo)}, 95% interval [${signed(pe.lo)}, ${signed(pe.hi)}], nElo: ${Number.isFinite(pe.nelo)
+      ? `${pe.nelo >= 0 ? '+' : ''}${pe.nelo.toFixed(1)} +/- ${pe.nelo_margin.toFixed(1)}` : 'n/a'}`);
+  }
+  if (cfg.sprt) {
+    if (verdict) {
+      console.log(`SPRT [${cfg.sprt.elo0}, ${cfg.sprt.elo1}] nElo: ${verdict.result} accepted after ` +
+        `${verdict.pairs} pairs, LLR ${verdict.llr.toFixed(2)} (${bounds.lower.toFixed(2)}, ${bounds.upper.toFixed(2)})` +
+        (pairs_counted > verdict.pairs ? `; ${2 * (pairs_counted - verdict.pairs)} games in flight then are in the totals above` : ''));
+    } else {
+      console.log(`SPRT [${cfg.sprt.elo0}, ${cfg.sprt.elo1}] nElo: undecided at the cap of ${cfg.games} games, ` +
+        `LLR ${llr.toFixed(2)} (${bounds.lower.toFixed(2)}, ${bounds.upper.toFixed(2)})`);
+    }
+  }
 
   if (cfg.json) {
     fs.writeFileSync(cfg.json, JSON.stringify({
@@ -369,6 +436,11 @@ async function main() {
       score: est.score, elo: est.elo, margin: est.margin, elo_text: format_elo(est),
       faults: Object.fromEntries(names.map((s, k) => [s, stats.faults[k]])),
       endings: stats.endings, results,
+      pentanomial: penta, pairs: pairs_counted,
+      penta_elo: { elo: pe.elo, lo: pe.lo, hi: pe.hi, nelo: pe.nelo, nelo_margin: pe.nelo_margin },
+      sprt: cfg.sprt ? { ...cfg.sprt, lower: bounds.lower, upper: bounds.upper, llr: verdict ? verdict.llr : llr,
+        result: verdict ? verdict.result : 'undecided', pairs: verdict ? verdict.pairs : pairs_counted,
+        decided_penta: verdict ? verdict.penta : null } : null,
     }, null, 2) + '\n');
   }
 
