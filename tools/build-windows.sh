@@ -3,7 +3,7 @@
 # corvane_sse2.exe (32-bit), corvane_x64.exe and corvane_x64_v3.exe (64-bit), with clang targeting mingw-w64
 # (the mingw-w64 run-time, libstdc++ and binutils): clang gives the per-thread search state
 # native thread-local storage, where mingw-w64's GCC 12 makes a run-time call on every access
-# (emulated TLS, 10-14% of the speed at one thread, measured in README).
+# (emulated TLS, 10-14% of the speed at one thread, measured in docs/MEASUREMENTS.md).
 # Usage: tools/build-windows.sh [<build dir> [tools]]   (default: build)
 #   tools: also corvane_tool for each flavour (corvane_tool_x64.exe, ...: bench under Wine).
 #   JOBS: parallel compile jobs (default: all processors).

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The functional signature: `corvane_tool bench` must search exactly the node total kept in
-# bench-signature, and README must state that same figure. A change of search behaviour
+# bench-signature, and docs/DEVELOPING.md must state that same figure. A change of search behaviour
 # updates both (and says the new figure in its commit message).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,8 +12,8 @@ if [ "$got" != "$want" ]; then
     echo "signature: bench searched ${got:-nothing} nodes, bench-signature says $want"
     status=1
 fi
-if ! grep -q "Current bench signature: \*\*$want\*\*" "$root/README.md"; then
-    echo "signature: README.md does not state the current bench signature $want"
+if ! grep -q "Current bench signature: \*\*$want\*\*" "$root/docs/DEVELOPING.md"; then
+    echo "signature: docs/DEVELOPING.md does not state the current bench signature $want"
     status=1
 fi
 [ "$status" -eq 0 ] && echo "signature: $got nodes, as pinned"

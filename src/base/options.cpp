@@ -1,5 +1,6 @@
 // The option registry: the 49 original options, then the Syzygy options, UCI_Chess960,
-// Threads, the playing levels, Move Overhead and Clear Hash; values kept as text, read by name.
+// Threads, the playing levels, Move Overhead, Clear Hash, UCI_ShowWDL and UCI_AnalyseMode;
+// values kept as text, read by name.
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -71,6 +72,9 @@ OptionEntry option_table[] = {
     // Beyond the 49: GUI conveniences.
     {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
+    // Beyond the 49: what analysis GUIs switch on.
+    {"UCI_ShowWDL", true, "false", "check", "", nullptr},
+    {"UCI_AnalyseMode", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

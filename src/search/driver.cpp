@@ -187,7 +187,8 @@ void search_start(const Board* game) {
     if (limits.root_filter.count > 0) st.root_moves = limits.root_filter;
     tablebase_settings_read();
 
-    if (option_bool("OwnBook") && !limits.infinite && !search_game->chess960) {
+    // An analysing GUI wants the engine's own judgement of the position, never a book move.
+    if (option_bool("OwnBook") && !limits.infinite && !option_bool("UCI_AnalyseMode") && !search_game->chess960) {
         Move m = book_pick_move(search_game);
         if (m != 0 && !root_moves_hold(&st.root_moves, m)) m = 0;  // outside "searchmoves"
         if (m != 0) {

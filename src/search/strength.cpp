@@ -25,7 +25,7 @@ struct LevelAnchor {
     int think;        // percent of the full-strength time target searched, at most
 };
 
-// Measured against a known scale (see README); ratings between two rows interpolate
+// Measured against a known scale (docs/MEASUREMENTS.md); ratings between two rows interpolate
 // the budget geometrically and the choice linearly, and take the lines of the nearer row.
 // The top row is a plain search on a generous budget that thinks up to half as long again
 // as the full-strength engine: a player who has time to spare and takes it.

@@ -165,8 +165,9 @@ void go_limits_fill(const GoArgs* args, int turn) {
     }
 
     if (args->infinite || args->ponder) limits.infinite = true;
-    // Analysis is never weakened; a pondering level searches as it would on its move.
-    strength_plan_fill(args->infinite || args->mate >= 0);
+    // Analysis (infinite, mate or "UCI_AnalyseMode") is never weakened; a pondering level
+    // searches as it would on its move.
+    strength_plan_fill(args->infinite || args->mate >= 0 || option_bool("UCI_AnalyseMode"));
 }
 
 void go_root_filter_fill(const GoArgs* args, const Board* board) {

@@ -81,6 +81,8 @@ const std::vector<std::string> extra_option_lines = {
     "option name UCI_Elo type spin default 1350 min 1350 max 2200",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
+    "option name UCI_ShowWDL type check default false",
+    "option name UCI_AnalyseMode type check default false",
 };
 
 std::vector<std::string> expected_uci_answer() {
