@@ -177,7 +177,7 @@ static int mate_moves(int score) {
 static void send_pv_line(int number, const MultiPvLine& r, int bound) {
     const char* bound_word = bound == 2 ? " lowerbound" : (bound == 1 ? " upperbound" : "");
     char wdl_buffer[40];
-    const char* wdl = wdl_text(wdl_buffer, sizeof wdl_buffer, r.score, r.mate, &search_state.board);
+    const char* wdl = wdl_text(wdl_buffer, sizeof wdl_buffer, r.score, r.mate, &search_main.board);
     if (r.mate == 0)
         send_line("info multipv %d depth %d seldepth %d score cp %d%s%s time %.0f nodes %" PRId64 "%s pv %s",
                   number, r.depth, r.seldepth, r.score, bound_word, wdl, r.time, r.nodes, tablebase_hits_text(),
