@@ -8,13 +8,17 @@
 #include "board/board.h"
 #include "eval/syzygy.h"
 #include "shell/shell.h"
+#include "tb.h"
 #include "tool.h"
 
 namespace {
 
-const char usage[] = "tb --path <folder>[:<folder>...] <fen>";
+const char usage[] = "tb --path <folder>[:<folder>...] <fen>\n  corvane_tool " TB_VERIFY_USAGE
+                     "\n  corvane_tool " TB_CENSUS_USAGE;
 
 int run_tb(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "verify") == 0) return tb_verify(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "census") == 0) return tb_census(argc - 1, argv + 1);
     if (argc < 4 || std::strcmp(argv[1], "--path") != 0) {
         std::fprintf(stderr, "usage: corvane_tool %s\n", usage);
         return 2;
