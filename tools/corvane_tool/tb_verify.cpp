@@ -179,8 +179,8 @@ int run_verify(int argc, char** argv) {
         bad += states[f] != FILE_GOOD;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("tb verify: %zu files, %.1f MB, %d damaged, %.2f s, %d threads\n", files.size(), bytes / 1e6,
-                bad, seconds, used);
+    std::printf("tb verify: %zu files, %.1f MB, %d damaged, %.2f s, %d thread%s\n", files.size(), bytes / 1e6,
+                bad, seconds, used, used == 1 ? "" : "s");
     if (files.empty()) std::printf("tb verify: no table files found\n");
     return bad > 0 || files.empty() || missing_folders > 0 ? 1 : 0;
 }
