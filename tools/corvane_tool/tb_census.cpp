@@ -247,13 +247,13 @@ struct Census {
     Counts counts;
     Board board;
     SyzygyRoot root;
-    bool verbose;
     int shown = 0;
 };
 
-void report(Census& c, const char* what, const std::string& fen, int got, int expected) {
-    if (c.shown++ < 20) std::printf("  %s: %s: engine %d, successors give %d\n", c.table->name.c_str(), what, got, expected);
-    (void)fen;
+// The first inconsistencies of a table, with the position.
+void report(Census& c, const char* what, const std::string& fen, int got, const char* basis, int expected) {
+    if (c.shown++ < 20)
+        std::printf("  %s: %s: %s: engine %d, %s %d\n", c.table->name.c_str(), fen.c_str(), what, got, basis, expected);
 }
 
 // Probes the position on c.board (set from fen) and records it; false if it is not legal.
@@ -324,14 +324,14 @@ void check_position(Census& c, const Entry& entry, const std::string& fen) {
     const int expected_wdl = wdl_of_distance(best);
     if (entry.wdl != expected_wdl) {
         c.counts.wdl_wrong++;
-        report(c, "WDL", fen, entry.wdl, expected_wdl);
+        report(c, "WDL", fen, entry.wdl, "successors give", expected_wdl);
         return;
     }
     const int gap = std::abs(entry.dtz) - std::abs(best);
     const bool same_sign = (entry.dtz > 0) == (best > 0) && (entry.dtz < 0) == (best < 0);
     if (!same_sign || gap > 1 || gap < -1 || wdl_of_distance(entry.dtz) != expected_wdl) {
         c.counts.dtz_wrong++;
-        report(c, "DTZ", fen, entry.dtz, best);
+        report(c, "DTZ", fen, entry.dtz, "successors give", best);
     } else if (gap != 0) {
         c.counts.dtz_short++;
     }
@@ -386,10 +386,9 @@ int ep_squares(const Table& table, const int* squares, int turn, int* out) {
     return n;
 }
 
-Counts census_table(const Table& table, bool verbose) {
+Counts census_table(const Table& table) {
     auto c = std::make_unique<Census>();
     c->table = &table;
-    c->verbose = verbose;
     uint64_t size = 2;
     for (int m = 0; m < table.count; m++) size *= 64;
     c->entries.assign(size, Entry{0, 0, ENTRY_ABSENT});
@@ -414,7 +413,7 @@ Counts census_table(const Table& table, bool verbose) {
                 const Entry& image = c->entries[canonical];
                 if (image.kind == ENTRY_ABSENT || image.kind == ENTRY_FAILED || entry.wdl != image.wdl) {
                     c->counts.mirror_wrong++;
-                    report(*c, "WDL of a symmetric image", fen, entry.wdl, image.wdl);
+                    report(*c, "WDL", fen, entry.wdl, "its symmetric image", image.wdl);
                 }
                 if (entry.wdl == SYZYGY_FAILED) entry.kind = ENTRY_FAILED;
             }
@@ -502,7 +501,7 @@ int run_census(int argc, char** argv) {
             bad++;
             continue;
         }
-        const Counts k = census_table(table, false);
+        const Counts k = census_table(table);
         std::printf("%-8s %10lld %9lld %8lld %10lld %9lld %10lld %9lld %10lld %8lld %6lld %6lld %6lld %9lld %6lld\n",
                     name.c_str(), k.positions, k.canonical, k.ep_positions, k.by_wdl[4], k.by_wdl[3], k.by_wdl[2],
                     k.by_wdl[1], k.by_wdl[0], k.terminal, k.failed, k.wdl_wrong, k.dtz_wrong, k.dtz_short, k.mirror_wrong);
