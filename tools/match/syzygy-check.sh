@@ -15,6 +15,8 @@ stockfish=/usr/games/stockfish
 
 fail() { echo "syzygy-check: $*" >&2; exit 1; }
 [ -x "$tool" ] || fail "no tool at $tool (build it first)"
+tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
+tables=$(cd "$tables" && pwd) || fail "no folder $tables"
 
 need=()
 command -v node >/dev/null || need+=(nodejs)
