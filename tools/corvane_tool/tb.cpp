@@ -8,18 +8,53 @@
 #include "board/board.h"
 #include "eval/syzygy.h"
 #include "shell/shell.h"
+#include "tb.h"
 #include "tool.h"
 
 namespace {
 
-const char usage[] = "tb --path <folder>[:<folder>...] <fen>";
+const char usage[] = "tb --path <folder>[:<folder>...] <fen>|--fens\n  corvane_tool " TB_VERIFY_USAGE
+                     "\n  corvane_tool " TB_CENSUS_USAGE;
+
+// One FEN a line on standard input, one answer a line: "wdl W dtz D table T" (T the WDL
+// table's own answer, "-" off a zero clock), "none" when the tables cannot answer. For
+// cross-checks of many positions with one start-up.
+int probe_fens(const char* path) {
+    syzygy_set_path(path);
+    auto board = std::make_unique<Board>();
+    auto root = std::make_unique<SyzygyRoot>();
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        if (line[0] == '\0') continue;
+        board_from_fen(board.get(), line);
+        MoveList legal;
+        generate_legal(&legal, board.get());
+        const int table = board->fifty == 0 ? syzygy_probe_wdl(board.get()) : SYZYGY_FAILED;
+        char table_text[8] = "-";
+        if (board->fifty == 0) std::snprintf(table_text, sizeof table_text, "%d", table);
+        if (legal.count == 0) {
+            std::printf("wdl %d dtz 0 table %s\n", board_is_mated(board.get()) ? SYZYGY_LOSS : SYZYGY_DRAW,
+                        table_text);
+        } else if (syzygy_probe_root(board.get(), root.get())) {
+            std::printf("wdl %d dtz %d table %s\n", root->wdl, root->dtz, table_text);
+        } else {
+            std::printf("none\n");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
 
 int run_tb(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "verify") == 0) return tb_verify(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "census") == 0) return tb_census(argc - 1, argv + 1);
     if (argc < 4 || std::strcmp(argv[1], "--path") != 0) {
         std::fprintf(stderr, "usage: corvane_tool %s\n", usage);
         return 2;
     }
     tool_engine_startup();
+    if (std::strcmp(argv[3], "--fens") == 0) return probe_fens(argv[2]);
     std::string fen = argv[3];
     for (int arg = 4; arg < argc; arg++) fen += std::string(" ") + argv[arg];
     auto board = std::make_unique<Board>();
