@@ -1,5 +1,6 @@
-// corvane_tool tb verify: checks every Syzygy file of a folder list against the checksum
-// embedded at its end. Files are read in 16 MB pieces (the checksum's own chunks), so any
+// tb verify: checks every Syzygy file of a folder list against the checksum embedded at its
+// end. In the engine itself (`corvane_x64 tb verify`) so that users of the packages, which
+// carry no corvane_tool, can check downloaded tables; corvane_tool calls the same code. Files are read in 16 MB pieces (the checksum's own chunks), so any
 // file size works on any build; the pieces of all files are shared out over threads.
 #include <algorithm>
 #include <atomic>
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "eval/syzygy_checksum.h"
-#include "tb.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -80,15 +81,15 @@ void hash_piece(const Piece& piece, std::vector<uint8_t>& buffer, uint64_t* dige
     if (last) syzygy_checksum_stored(buffer.data(), wanted, file.stored);
 }
 
-int run_verify(int argc, char** argv) {
+int run_verify(int argc, char** argv, const char* program) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: corvane_tool %s\n", TB_VERIFY_USAGE);
+        std::fprintf(stderr, "usage: %s %s\n", program, TB_VERIFY_USAGE);
         return 2;
     }
     int threads = int(std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--threads") != 0 || std::atoi(argv[i + 1]) < 1) {
-            std::fprintf(stderr, "usage: corvane_tool %s\n", TB_VERIFY_USAGE);
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 == argc || std::strcmp(argv[i], "--threads") != 0 || std::atoi(argv[i + 1]) < 1) {
+            std::fprintf(stderr, "usage: %s %s\n", program, TB_VERIFY_USAGE);
             return 2;
         }
         threads = std::min(64, std::atoi(argv[i + 1]));
@@ -187,4 +188,4 @@ int run_verify(int argc, char** argv) {
 
 }  // namespace
 
-int tb_verify(int argc, char** argv) { return run_verify(argc, argv); }
+int tb_verify_command(int argc, char** argv, const char* program) { return run_verify(argc, argv, program); }
