@@ -1,8 +1,8 @@
 # Shared part of cmake/mingw-w64-clang-<arch>.cmake: clang targeting mingw-w64, with the
 # mingw-w64 run-time, GCC's libstdc++ and binutils (Debian packages clang and mingw-w64).
-# clang gives thread_local native Windows thread-local storage (one load from the thread
-# block); mingw-w64's GCC 12 only emulates it with a run-time call on every access, which
-# the per-thread search state pays at every node. Set corvane_mingw_triple first.
+# Chosen while the search state was thread-local (clang gives native Windows thread-local
+# storage, mingw-w64's GCC 12 a run-time call on every access); the search keeps none now.
+# Set corvane_mingw_triple first.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)

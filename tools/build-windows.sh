@@ -1,13 +1,13 @@
 #!/bin/bash
 # Cross-compiles the Windows executables into <build>/windows/: corvane.exe, corvane_mmx.exe,
 # corvane_sse2.exe (32-bit), corvane_x64.exe and corvane_x64_v3.exe (64-bit), with clang targeting mingw-w64
-# (the mingw-w64 run-time, libstdc++ and binutils): clang gives the per-thread search state
-# native thread-local storage, where mingw-w64's GCC 12 makes a run-time call on every access
-# (emulated TLS, 10-14% of the speed at one thread, measured in docs/MEASUREMENTS.md).
+# (the mingw-w64 run-time, libstdc++ and binutils). Clang was chosen while the search state was
+# thread-local, which mingw-w64's GCC 12 emulates with a run-time call on every access; the
+# search keeps no thread-local state now (each thread has its own worker record).
 # Usage: tools/build-windows.sh [<build dir> [tools]]   (default: build)
 #   tools: also corvane_tool for each flavour (corvane_tool_x64.exe, ...: bench under Wine).
 #   JOBS: parallel compile jobs (default: all processors).
-#   WINDOWS_CC=gcc builds with mingw-w64's GCC instead (emulated TLS), into the same files.
+#   WINDOWS_CC=gcc builds with mingw-w64's GCC instead, into the same files.
 # Installs mingw-w64 and clang through apt-get when run as root and they are missing.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -64,7 +64,8 @@ OptionEntry option_table[] = {
     {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
     {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
     {"UCI_Chess960", true, "false", "check", "", nullptr},
-    // Helper threads of the parallel search, read at each "go".
+    // Threads of the parallel search: the pool is resized to it when the engine initialises
+    // (at "isready" or "go") and, after that, as soon as the option is set.
     {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
     // Playing levels (search/strength.cpp): the range is the one measured against a known scale.
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},

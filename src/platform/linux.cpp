@@ -100,6 +100,11 @@ static void* thread_entry(void* record) {
     return nullptr;
 }
 
+int platform_processor_count() {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? int(n) : 1;
+}
+
 bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes) {
     thread->body = body;
     thread->arg = arg;

@@ -31,6 +31,8 @@ struct PlatformThread {
 };
 bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes);
 void platform_thread_join(PlatformThread* thread);
+// Processors the system has online; at least 1.
+int platform_processor_count();
 // A lock with one condition, for threads that sleep between searches. The record is opaque
 // storage for the system's own lock and condition; it stays in place while in use.
 struct PlatformMonitor {

@@ -144,6 +144,12 @@ static unsigned __stdcall thread_entry(void* record) {
     return 0;
 }
 
+int platform_processor_count() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
+}
+
 bool platform_thread_start(PlatformThread* thread, void (*body)(void*), void* arg, size_t stack_bytes) {
     thread->body = body;
     thread->arg = arg;

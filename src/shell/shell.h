@@ -87,3 +87,17 @@ int64_t bench_nps(const BenchResult* result);  // nodes per second of searching;
 // `corvane_x64 bench ...` (argv[0] "bench"): the lines of bench_run, then "<nodes> nodes
 // <nps> nps" on standard output; returns the exit status: 0, or 2 for bad arguments.
 int bench_command(int argc, char** argv);
+
+// ---- tb verify (tb_verify.cpp) ----
+// Folders are separated as in "SyzygyPath": ';' on Windows, ':' elsewhere.
+#if defined(_WIN32)
+#define TB_VERIFY_USAGE "tb verify <folder>[;<folder>...] [--threads N]"
+#else
+#define TB_VERIFY_USAGE "tb verify <folder>[:<folder>...] [--threads N]"
+#endif
+// `<program> tb verify <folders> [--threads N]` (argv[0] "verify"): checks the embedded
+// checksum of every .rtbw and .rtbz file of the folders, one line per damaged file or missing
+// folder, then a summary line, on standard output; reads the files only. Returns the exit
+// status: 0; 1 when a file is damaged, a folder is missing or no file is found; 2, with
+// "usage: <program> ..." on standard error, for bad arguments.
+int tb_verify_command(int argc, char** argv, const char* program);

@@ -47,7 +47,7 @@ int probe_fens(const char* path) {
 }
 
 int run_tb(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "verify") == 0) return tb_verify(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "verify") == 0) return tb_verify_command(argc - 1, argv + 1, "corvane_tool");
     if (argc >= 2 && std::strcmp(argv[1], "census") == 0) return tb_census(argc - 1, argv + 1);
     if (argc < 4 || std::strcmp(argv[1], "--path") != 0) {
         std::fprintf(stderr, "usage: corvane_tool %s\n", usage);

@@ -1,5 +1,6 @@
-// corvane_tool tb verify: checks every Syzygy file of a folder list against the checksum
-// embedded at its end. Files are read in 16 MB pieces (the checksum's own chunks), so any
+// tb verify: checks every Syzygy file of a folder list against the checksum embedded at its
+// end. In the engine itself (`corvane_x64 tb verify`) so that users of the packages, which
+// carry no corvane_tool, can check downloaded tables; corvane_tool calls the same code. Files are read in 16 MB pieces (the checksum's own chunks), so any
 // file size works on any build; the pieces of all files are shared out over threads.
 #include <algorithm>
 #include <atomic>
@@ -11,11 +12,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "eval/syzygy_checksum.h"
-#include "tb.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -80,15 +81,28 @@ void hash_piece(const Piece& piece, std::vector<uint8_t>& buffer, uint64_t* dige
     if (last) syzygy_checksum_stored(buffer.data(), wanted, file.stored);
 }
 
-int run_verify(int argc, char** argv) {
+struct Work {
+    std::vector<Piece>* pieces;
+    std::vector<uint64_t>* digests;  // four words a piece
+    std::atomic<size_t> next;        // the next piece to take
+};
+
+void hash_pieces(void* arg) {
+    Work& work = *static_cast<Work*>(arg);
+    std::vector<uint8_t> buffer(SYZYGY_CHECKSUM_CHUNK + SYZYGY_CHECKSUM_BYTES);
+    for (size_t p = work.next++; p < work.pieces->size(); p = work.next++)
+        hash_piece((*work.pieces)[p], buffer, &(*work.digests)[4 * p]);
+}
+
+int run_verify(int argc, char** argv, const char* program) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: corvane_tool %s\n", TB_VERIFY_USAGE);
+        std::fprintf(stderr, "usage: %s %s\n", program, TB_VERIFY_USAGE);
         return 2;
     }
-    int threads = int(std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
-    for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--threads") != 0 || std::atoi(argv[i + 1]) < 1) {
-            std::fprintf(stderr, "usage: corvane_tool %s\n", TB_VERIFY_USAGE);
+    int threads = std::max(1, std::min(16, platform_processor_count()));
+    for (int i = 2; i < argc; i += 2) {
+        if (i + 1 == argc || std::strcmp(argv[i], "--threads") != 0 || std::atoi(argv[i + 1]) < 1) {
+            std::fprintf(stderr, "usage: %s %s\n", program, TB_VERIFY_USAGE);
             return 2;
         }
         threads = std::min(64, std::atoi(argv[i + 1]));
@@ -142,15 +156,16 @@ int run_verify(int argc, char** argv) {
     }
 
     std::vector<uint64_t> digests(4 * pieces.size());
-    std::atomic<size_t> next{0};
-    auto worker = [&]() {
-        std::vector<uint8_t> buffer(SYZYGY_CHECKSUM_CHUNK + SYZYGY_CHECKSUM_BYTES);
-        for (size_t p = next++; p < pieces.size(); p = next++) hash_piece(pieces[p], buffer, &digests[4 * p]);
-    };
-    std::vector<std::thread> pool;
+    Work work{&pieces, &digests, {0}};
+    // The platform's threads, not std::thread: the Windows builds' run-time has none. This
+    // thread works too, so a thread the system refuses only slows the check down.
     const int used = int(std::min<size_t>(size_t(threads), std::max<size_t>(1, pieces.size())));
-    for (int t = 0; t < used; t++) pool.emplace_back(worker);
-    for (std::thread& t : pool) t.join();
+    std::vector<PlatformThread> pool(size_t(used - 1));
+    std::vector<bool> running(pool.size());
+    for (size_t t = 0; t < pool.size(); t++) running[t] = platform_thread_start(&pool[t], hash_pieces, &work, 1 << 20);
+    hash_pieces(&work);
+    for (size_t t = 0; t < pool.size(); t++)
+        if (running[t]) platform_thread_join(&pool[t]);
 
     int bad = 0;
     uint64_t bytes = 0;
@@ -187,4 +202,4 @@ int run_verify(int argc, char** argv) {
 
 }  // namespace
 
-int tb_verify(int argc, char** argv) { return run_verify(argc, argv); }
+int tb_verify_command(int argc, char** argv, const char* program) { return run_verify(argc, argv, program); }
