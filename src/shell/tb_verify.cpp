@@ -22,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(_WIN32)
-constexpr char PATH_SEPARATOR = ';';
-#else
-constexpr char PATH_SEPARATOR = ':';
-#endif
+constexpr char PATH_SEPARATOR = PLATFORM_PATH_SEPARATOR;
 
 enum FileState { FILE_GOOD, FILE_UNREADABLE, FILE_BAD_SIZE, FILE_MISMATCH };
 

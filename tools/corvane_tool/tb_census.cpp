@@ -17,6 +17,7 @@
 
 #include "board/board.h"
 #include "eval/syzygy.h"
+#include "platform/platform.h"
 #include "tb.h"
 #include "tool.h"
 
@@ -24,11 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(_WIN32)
-constexpr char PATH_SEPARATOR = ';';
-#else
-constexpr char PATH_SEPARATOR = ':';
-#endif
+constexpr char PATH_SEPARATOR = PLATFORM_PATH_SEPARATOR;
 
 // One man of a table: colour and FEN letter (upper case white).
 struct Man {
