@@ -202,6 +202,7 @@ void helper_search(int index, int, void*) {
     } catch (const SearchAbandon&) {
         // What an abandoned iteration found is in the table; its completed ones are published.
     }
+    tt_add_used(&trans_table, &w->tt_fresh);
     helper_publish_counts(w);
 }
 
@@ -211,6 +212,7 @@ void worker_search_reset(SearchWorker* w) {
     w->nodes = 0;
     w->max_ply = 0;
     w->tablebase_hits = 0;
+    w->tt_fresh = 0;
     w->nodes_published = 0;
     w->tablebase_hits_published = 0;
     w->multipv_index = 0;
@@ -306,6 +308,7 @@ void search_pool_run(int count, void (*fn)(int, int, void*), void* context) {
 
 void search_helper_poll(SearchWorker* w) {
     helper_publish_counts(w);
+    tt_add_used(&trans_table, &w->tt_fresh);
     if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandon{};
     // The limits are tested here too: on a crowded machine the main thread may not run
     // for a while, and the move must not wait for it.
