@@ -97,7 +97,7 @@ int search_node(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* 
             if ((!lower && !upper) || (lower && v >= beta) || (upper && v <= alpha)) {
                 const int stored = score_to_tt(v, ply);
                 tt_store(board, 0, depth + 6 < 120 ? depth + 6 : 120, upper ? -MATE_VALUE : stored,
-                         lower ? MATE_VALUE : stored);
+                         lower ? MATE_VALUE : stored, &w->tt_fresh);
                 return v;
             }
             if (node_type == NODE_PV) (lower ? tb_floor : tb_ceiling) = v;
@@ -143,7 +143,7 @@ int search_node(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* 
                               !(settings.verify_endgame_only && !side_is_endgame(board));
                 if (!verify) {
                     best = v < MATE_BOUND ? v : MATE_BOUND;
-                    tt_store(board, 0, depth, score_to_tt(best, ply), MATE_VALUE);
+                    tt_store(board, 0, depth, score_to_tt(best, ply), MATE_VALUE, &w->tt_fresh);
                     return best;
                 }
                 int m = 0;
@@ -153,7 +153,7 @@ int search_node(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* 
                     w->ply_info[ply].current_move = m;
                     w->ply_info[ply].best_move = m;
                     if (m != 0) history_update(&w->ordering, board, m, depth, ply, true, nullptr, 0);
-                    tt_store(board, m, depth, verified > entry_alpha ? score_to_tt(verified, ply) : -MATE_VALUE, MATE_VALUE);
+                    tt_store(board, m, depth, verified > entry_alpha ? score_to_tt(verified, ply) : -MATE_VALUE, MATE_VALUE, &w->tt_fresh);
                     return verified;
                 }
                 failed = true;
@@ -261,6 +261,6 @@ int search_node(SearchWorker* w, int alpha, int beta, int depth, int ply, Move* 
     }
     tt_store(board, best_move, depth,
              best > entry_alpha && tb_upper == MATE_VALUE ? score_to_tt(best, ply) : -MATE_VALUE,
-             best < beta && tb_lower == -MATE_VALUE ? score_to_tt(best, ply) : MATE_VALUE);
+             best < beta && tb_lower == -MATE_VALUE ? score_to_tt(best, ply) : MATE_VALUE, &w->tt_fresh);
     return best;
 }

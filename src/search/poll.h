@@ -24,7 +24,7 @@ void node_limit_countdown(SearchWorker* w, int64_t nodes_left, int threads);
 // (which may set stop_requested or change options); while none is installed, input waits.
 extern void (*search_input_handler)();
 void report_progress();
-void report_hashfull(const TransTable* table);
+void report_hashfull(TransTable* table);
 // The info lines and "bestmove" of the main worker's first line.
 void report_final();
 // Reports the worker's current MultiPV line (all lines once the last one of the depth is in).

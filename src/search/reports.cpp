@@ -8,7 +8,11 @@ static void send_progress_line() {
               p.speed, p.cpu_load * 1000.0, tablebase_hits_text());
 }
 
-void report_hashfull(const TransTable* table) { send_line("info hashfull %.0f", tt_hashfull(table)); }
+void report_hashfull(TransTable* table) {
+    // The helpers add theirs at their polls; the main thread's own count is brought in here.
+    tt_add_used(table, &search_main.tt_fresh);
+    send_line("info hashfull %.0f", tt_hashfull(table));
+}
 
 void report_progress() {
     send_progress_line();

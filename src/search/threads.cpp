@@ -43,6 +43,8 @@ struct PoolJob {
 };
 
 PlatformMonitor pool_monitor;
+// Where helpers wait for the first completed line of a node-limited search.
+PlatformMonitor line_monitor;
 bool pool_ready = false;
 PoolThread* pool_threads[THREADS_MAX];  // [0] unused: the main thread
 int pool_size = 1;                      // threads, the main thread included
@@ -53,6 +55,7 @@ int pool_busy = 0;                      // helpers still running the current job
 void pool_init() {
     if (pool_ready) return;
     platform_monitor_init(&pool_monitor);
+    platform_monitor_init(&line_monitor);
     pool_ready = true;
 }
 
@@ -188,6 +191,24 @@ void helper_iterate(SearchWorker* w) {
     }
 }
 
+// Under a node limit the helpers start once the main thread has its first line: before it
+// their nodes would come on top of that line's, which one thread has to finish for a move
+// to exist, and the count would pass the bound by up to their whole share.
+bool helpers_wait_for_line = false;
+
+void wait_for_first_line() {
+    platform_monitor_lock(&line_monitor);
+    while (!any_line_completed.load(std::memory_order_relaxed) && !helpers_stop.load(std::memory_order_relaxed))
+        platform_monitor_wait(&line_monitor);
+    platform_monitor_unlock(&line_monitor);
+}
+
+void wake_line_waiters() {
+    platform_monitor_lock(&line_monitor);
+    platform_monitor_broadcast(&line_monitor);
+    platform_monitor_unlock(&line_monitor);
+}
+
 void helper_search(int index, int, void*) {
     SearchWorker* w = pool_worker(index);
     eval_caches_refresh(w->eval);
@@ -197,11 +218,13 @@ void helper_search(int index, int, void*) {
     w->poll_countdown = helper_poll_interval;
     w->root_moves = helper_root_moves;
     w->root_legal_count = helper_root_legal_count;
+    if (helpers_wait_for_line) wait_for_first_line();
     try {
-        helper_iterate(w);
+        if (!helpers_stop.load(std::memory_order_relaxed)) helper_iterate(w);
     } catch (const SearchAbandon&) {
         // What an abandoned iteration found is in the table; its completed ones are published.
     }
+    tt_add_used(&trans_table, &w->tt_fresh);
     helper_publish_counts(w);
 }
 
@@ -211,6 +234,7 @@ void worker_search_reset(SearchWorker* w) {
     w->nodes = 0;
     w->max_ply = 0;
     w->tablebase_hits = 0;
+    w->tt_fresh = 0;
     w->nodes_published = 0;
     w->tablebase_hits_published = 0;
     w->multipv_index = 0;
@@ -306,12 +330,12 @@ void search_pool_run(int count, void (*fn)(int, int, void*), void* context) {
 
 void search_helper_poll(SearchWorker* w) {
     helper_publish_counts(w);
+    tt_add_used(&trans_table, &w->tt_fresh);
     if (helpers_stop.load(std::memory_order_relaxed)) throw SearchAbandon{};
     // The limits are tested here too: on a crowded machine the main thread may not run
     // for a while, and the move must not wait for it.
-    const bool line_done = any_line_completed.load(std::memory_order_relaxed);
-    if (line_done && helper_nodes.load(std::memory_order_relaxed) + main_nodes.load(std::memory_order_relaxed) >=
-                         shared_node_bound.load(std::memory_order_relaxed)) {
+    if (helper_nodes.load(std::memory_order_relaxed) + main_nodes.load(std::memory_order_relaxed) >=
+        shared_node_bound.load(std::memory_order_relaxed)) {
         helpers_stop.store(true, std::memory_order_relaxed);
         throw SearchAbandon{};
     }
@@ -415,6 +439,7 @@ int search_helpers_start(int threads, const Board* root, const MoveList* root_mo
     // Under a node limit every thread polls often enough that the count is overshot by at
     // most about a hundredth of it (plus a thousand nodes) over all threads.
     helper_poll_interval = HELPER_POLL_INTERVAL;
+    helpers_wait_for_line = search_limits.node_bounded && !search_limits.infinite;
     if (search_limits.node_bounded) {
         int64_t share = (search_limits.node_bound / 100 + 1000) / count;
         if (share < 1) share = 1;
@@ -435,11 +460,18 @@ void search_helpers_forget() {
     helper_tablebase_hits.store(0, std::memory_order_relaxed);
 }
 
-void search_helpers_depth_done(int depth) { main_depth_done.store(depth, std::memory_order_relaxed); }
+void search_helpers_depth_done(int depth) {
+    main_depth_done.store(depth, std::memory_order_relaxed);
+    if (helpers_wait_for_line && !any_line_completed.load(std::memory_order_relaxed)) {
+        any_line_completed.store(true, std::memory_order_relaxed);
+        wake_line_waiters();
+    }
+}
 
 void search_helpers_stop() {
     if (helpers_running == 0) return;
     helpers_stop.store(true, std::memory_order_relaxed);
+    if (helpers_wait_for_line) wake_line_waiters();
     pool_wait();
     helpers_running = 0;
     root_sharing.store(false, std::memory_order_relaxed);

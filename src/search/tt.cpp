@@ -47,20 +47,12 @@ TransEntry* choose_victim(TransTable* table, TransEntry* cluster) {
     return victim;
 }
 
-// Counts a write into an entry found for the position and stamps it.
-inline void refresh_hit(TransTable* table, TransEntry* e) {
-    table->write_hits += 1;
+// Stamps an entry found for the position; one of an earlier generation is new to this one.
+inline void refresh_hit(TransTable* table, TransEntry* e, int* fresh) {
     if (e->generation != table->generation) {
-        table->used += 1;
+        *fresh += 1;
         e->generation = uint8_t(table->generation);
     }
-}
-
-inline void count_victim(TransTable* table, const TransEntry* e) {
-    if (e->generation == table->generation)
-        table->write_collisions += 1;
-    else
-        table->used += 1;
 }
 
 // A table without entries (before the first resize) answers every probe with a miss.
@@ -169,31 +161,24 @@ void tt_clear(TransTable* table) {
 void tt_set_generation(TransTable* table, int generation) {
     table->generation = generation & 15;
     for (int d = 0; d < 16; d++) table->generation_age[d] = (table->generation - d) & 15;
-    table->used = 0;
-    table->read_count = 0;
-    table->read_hits = 0;
-    table->write_count = 0;
-    table->write_hits = 0;
-    table->write_collisions = 0;
+    table->used.store(0, std::memory_order_relaxed);
 }
 
 void tt_next_generation(TransTable* table) { tt_set_generation(table, (table->generation + 1) & 15); }
 
 double tt_hashfull(const TransTable* table) {
     if (table->entry_count == 0) return 0.0;
-    return double(unsigned(table->used)) / double(table->entry_count) * 1000.0;
+    return double(unsigned(table->used.load(std::memory_order_relaxed))) / double(table->entry_count) * 1000.0;
 }
 
 const TransEntry* tt_probe(const Board* board) {
     TransTable* table = &trans_table;
-    table->read_count += 1;
     if (!table_ready(table)) return nullptr;
     uint32_t lock = key_lock(board->key);
     TransEntry* cluster = cluster_of(table, board->key);
     for (int i = 0; i < CLUSTER; i++) {
         TransEntry* e = cluster + i;
         if (e->lock == lock) {
-            table->read_hits += 1;
             e->generation = uint8_t(table->generation);
             return e;
         }
@@ -215,9 +200,8 @@ void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upp
     *upper = upper_depth >= depth ? score_from_tt(entry->upper_value, ply) : MATE_VALUE;
 }
 
-void tt_store(const Board* board, Move move, int depth, int lower, int upper) {
+void tt_store(const Board* board, Move move, int depth, int lower, int upper, int* fresh) {
     TransTable* table = &trans_table;
-    table->write_count += 1;
     if (!table_ready(table)) return;
     // Entries hold 8-bit depths; the search never goes near the limit.
     if (depth > 127) depth = 127;
@@ -226,7 +210,7 @@ void tt_store(const Board* board, Move move, int depth, int lower, int upper) {
     for (int i = 0; i < CLUSTER; i++) {
         TransEntry* e = cluster + i;
         if (e->lock != lock) continue;
-        refresh_hit(table, e);
+        refresh_hit(table, e, fresh);
         bool always = tt_always_replace;
         if (always || e->depth < depth) e->depth = int8_t(depth);
         if (move != 0 && (always || e->move_draft <= depth)) {
@@ -244,7 +228,8 @@ void tt_store(const Board* board, Move move, int depth, int lower, int upper) {
         return;
     }
     TransEntry* e = choose_victim(table, cluster);
-    count_victim(table, e);
+    // Replacing an entry of this generation leaves the count as it is.
+    if (e->generation != table->generation) *fresh += 1;
     e->lock = lock;
     e->generation = uint8_t(table->generation);
     e->depth = int8_t(depth);
@@ -254,6 +239,12 @@ void tt_store(const Board* board, Move move, int depth, int lower, int upper) {
     e->lower_depth = int8_t(lower == -MATE_VALUE ? DEPTH_NONE : depth);
     e->upper_value = int16_t(upper);
     e->upper_depth = int8_t(upper == MATE_VALUE ? DEPTH_NONE : depth);
+}
+
+void tt_store(const Board* board, Move move, int depth, int lower, int upper) {
+    int fresh = 0;
+    tt_store(board, move, depth, lower, upper, &fresh);
+    tt_add_used(&trans_table, &fresh);
 }
 
 void tt_store_pv(Board* board, const Move* pv) {

@@ -1,6 +1,7 @@
 // The transposition table shared by every search thread: entries, sizing, probes and stores,
 // and the conversion of mate scores to and from the table's ply-independent form.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "search/score.h"
 
@@ -24,14 +25,10 @@ struct TransTable {
     uint32_t index_mask;    // 2^k - 1
     int generation;         // 0..15
     int generation_age[16]; // age of an entry stamped with generation d
-    int used;               // entries taken or refreshed in this generation
-    // Probe and store figures: counted for a developer's look in a debugger or a tool; the
-    // engine itself reads none of them (the cost is a few additions per node).
-    uint64_t read_count;
-    uint64_t read_hits;
-    uint64_t write_count;
-    uint64_t write_hits;
-    uint64_t write_collisions;
+    // Entries taken or refreshed in this generation, as counted so far: each search thread
+    // counts its own and adds them in at its polls (and the main thread before each hashfull
+    // line), so that no probe or store writes a line every thread shares.
+    std::atomic<int> used;
 };
 
 extern TransTable trans_table;
@@ -60,7 +57,7 @@ void tt_next_generation(TransTable* table = &trans_table);
 double tt_hashfull(const TransTable* table = &trans_table);
 
 // The entry of the board's position, or nullptr. A hit writes the table's current generation
-// into the entry (so that it survives replacement) and counts in the table's read figures.
+// into the entry (so that it survives replacement).
 const TransEntry* tt_probe(const Board* board);
 // Starts loading the board's cluster into the cache, for a probe soon after; touches nothing.
 // A cluster starts at any entry: its four entries may span two cache lines.
@@ -77,8 +74,17 @@ Move tt_probe_move(const Board* board);
 // Usable bounds of an entry for a node of this depth and ply (-30000/30000 if not).
 void tt_bounds(const TransEntry* entry, int depth, int ply, int* lower, int* upper);
 // lower/upper already converted by score_to_tt, or -30000/30000 for none. Takes or refreshes an
-// entry of the position's cluster, raising trans_table.used for a new one.
+// entry of the position's cluster; an entry new to this generation raises *fresh, the storing
+// thread's own count, which tt_add_used later adds to the table's.
+void tt_store(const Board* board, Move move, int depth, int lower, int upper, int* fresh);
+// The same, counted straight into the table (tests, tools, the rare store outside the nodes).
 void tt_store(const Board* board, Move move, int depth, int lower, int upper);
+// Adds a thread's count of new entries to the table's and empties it.
+inline void tt_add_used(TransTable* table, int* fresh) {
+    if (*fresh == 0) return;
+    table->used.fetch_add(*fresh, std::memory_order_relaxed);
+    *fresh = 0;
+}
 // Writes each move of a 0-terminated line as the table move of its position.
 void tt_store_pv(Board* board, const Move* pv);
 

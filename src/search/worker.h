@@ -129,6 +129,7 @@ struct SearchWorker {
     SearchPollFunction poll = search_poll;  // search_helper_poll on helpers
     int index = 0;                   // 0: the main thread, which keeps the clock and reports
     int64_t tablebase_hits = 0;      // probes answered in this search
+    int tt_fresh = 0;                // table entries new to this generation, not yet added in
     EvalCaches* eval = &eval_caches; // a helper has its own
 
     // The iteration in progress.

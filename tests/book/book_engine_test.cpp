@@ -51,6 +51,34 @@ TEST_F(BookEngineTest, BookMoveIsPlayedAtOnceWithItsInfoLine) {
     EXPECT_EQ(engine.stderr_text(), "");
 }
 
+// The figures of a book move are its own: none of the helpers' nodes of the search before.
+TEST_F(BookEngineTest, ABookMoveAfterAThreadedSearchCountsNoNodes) {
+    std::string path = make_book("start", {{key_of(START_FEN), book_code("e2e4"), 1}});
+    EngineProcess engine;
+    engine.line("setoption name Threads value 4");
+    engine.line("setoption name BookFile value " + path);
+    engine.line("position startpos moves e2e4");  // not in the book: a search on four threads
+    engine.line("go depth 8");
+    std::vector<std::string> searched = engine.read_until("bestmove");
+    ASSERT_FALSE(searched.empty());
+    ASSERT_NE(searched.back(), "bestmove e2e4");
+    engine.line("position startpos");
+    engine.line("go wtime 60000 btime 60000");
+    std::vector<std::string> lines = engine.read_until("bestmove");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove e2e4");
+    int with_nodes = 0;
+    for (const std::string& l : lines) {
+        const size_t at = l.find(" nodes ");
+        if (l.rfind("info ", 0) != 0 || at == std::string::npos) continue;
+        with_nodes++;
+        EXPECT_EQ(l.substr(at + 7, 2), "0 ") << l;
+    }
+    EXPECT_GE(with_nodes, 1) << last(lines);
+    engine.line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST_F(BookEngineTest, WithoutABookMoveTheEngineSearchesSilently) {
     uint64_t start = key_of(START_FEN);
     struct Case {

@@ -158,7 +158,11 @@ TEST_F(TtFixture, StoreIntoTheSameEntryKeepsWhatTheWriteLacksOrIsDeeper) {
         EXPECT_EQ(e->lower_value, c.after.lower) << c.name;
         EXPECT_EQ(e->upper_depth, c.after.upper_depth) << c.name;
         EXPECT_EQ(e->upper_value, c.after.upper) << c.name;
-        EXPECT_EQ(trans_table.write_hits, 1u) << c.name;
+        // The second write found the first one's entry: no other entry of the cluster holds it.
+        const TransEntry* cluster = trans_table.entries + (uint32_t(b->key) & trans_table.index_mask);
+        int holders = 0;
+        for (int i = 0; i < 4; i++) holders += cluster[i].lock == uint32_t(b->key >> 32);
+        EXPECT_EQ(holders, 1) << c.name;
     }
 }
 
@@ -174,10 +178,10 @@ TEST_F(TtFixture, VictimIsTheOldestThenShallowestEntry) {
     const int depths[4] = {5, 2, 8, 3};
     tt_next_generation();  // as at a search start: the empty entries are of an earlier generation
     fill(depths);
-    EXPECT_EQ(trans_table.used, 4);
+    EXPECT_EQ(trans_table.used.load(), 4);
     auto newcomer = keyed(600, slot);
     tt_store(newcomer.get(), 0, 9, 10, 10);
-    EXPECT_EQ(trans_table.write_collisions, 1u);
+    EXPECT_EQ(trans_table.used.load(), 4);  // it took the place of an entry of this search
     EXPECT_EQ(trans_table.entries[slot + 1].lock, 600u);  // depth 2 was the shallowest
     EXPECT_NE(tt_probe(keyed(500, slot).get()), nullptr);
 
@@ -189,27 +193,33 @@ TEST_F(TtFixture, VictimIsTheOldestThenShallowestEntry) {
     for (int i = 1; i < 4; i++) tt_store(keyed(uint32_t(700 + i), slot).get(), 0, 1, 10, 10);
     tt_store(keyed(800, slot).get(), 0, 1, 10, 10);
     EXPECT_EQ(trans_table.entries[slot].lock, 800u);
-    EXPECT_EQ(trans_table.write_collisions, 0u);
+    EXPECT_EQ(trans_table.used.load(), 4);  // the old entry's place counts as new
 }
 
 TEST_F(TtFixture, UsedCountsEachEntryOncePerGeneration) {
     tt_next_generation();
     auto b = keyed(21, 3000);
     tt_store(b.get(), 0, 4, 10, 10);
-    EXPECT_EQ(trans_table.used, 1);
+    EXPECT_EQ(trans_table.used.load(), 1);
     tt_next_generation();
-    EXPECT_EQ(trans_table.used, 0);
+    EXPECT_EQ(trans_table.used.load(), 0);
     tt_store(b.get(), 0, 4, 10, 10);  // older entry written again: counts once
     tt_store(b.get(), 0, 5, 10, 10);
-    EXPECT_EQ(trans_table.used, 1);
-    EXPECT_EQ(trans_table.write_count, 2u);
-    EXPECT_EQ(trans_table.write_hits, 2u);
+    EXPECT_EQ(trans_table.used.load(), 1);
+    // A search thread counts into its own figure until it adds it in.
+    int fresh = 0;
+    tt_store(keyed(22, 3100).get(), 0, 4, 10, 10, &fresh);
+    tt_store(keyed(22, 3100).get(), 0, 6, 10, 10, &fresh);
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(trans_table.used.load(), 1);
+    tt_add_used(&trans_table, &fresh);
+    EXPECT_EQ(fresh, 0);
+    EXPECT_EQ(trans_table.used.load(), 2);
     // A probe hit refreshes the generation without counting.
     tt_next_generation();
     EXPECT_NE(tt_probe(b.get()), nullptr);
     EXPECT_EQ(trans_table.entries[3000].generation, trans_table.generation);
-    EXPECT_EQ(trans_table.used, 0);
-    EXPECT_EQ(trans_table.read_hits, 1u);
+    EXPECT_EQ(trans_table.used.load(), 0);
 }
 
 TEST_F(TtFixture, PvStoreGivesMovesWithoutBoundsAndKeepsSearchedMoves) {

@@ -312,6 +312,32 @@ TEST(ThreadsProtocol, NodeLimitsHoldAcrossThreads) {
     }
 }
 
+// A limit below what the first line costs: one thread passes it to finish depth 1 (a move
+// must exist), and helpers add no more than the hundredth plus a thousand on top of that.
+TEST(ThreadsProtocol, NodeLimitBelowTheFirstLineAddsLittleWithThreads) {
+    Engine e("1");
+    const std::string kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    auto nodes_of = [&](const std::string& threads) {
+        e.line("setoption name Threads value " + threads);
+        e.line("ucinewgame");
+        e.line("position fen " + kiwipete);
+        e.line("go nodes 1000");
+        Lines lines = e.read_until("bestmove", 30000);
+        long long nodes = -1;
+        for (const std::string& l : lines)
+            if (starts_with(l, "info time ")) nodes = field_of(words_of(l), "nodes");
+        EXPECT_EQ(legal_after(kiwipete).count(bestmove_of(lines)), 1u) << "Threads " << threads;
+        return nodes;
+    };
+    const long long one = nodes_of("1");
+    ASSERT_GT(one, 1000) << "the fixture needs a first line dearer than the limit";
+    for (const char* threads : {"2", "4", "8", "2", "4", "8"}) {
+        const long long nodes = nodes_of(threads);
+        EXPECT_GE(nodes, 1000) << "Threads " << threads;
+        EXPECT_LE(nodes, one + 1000 / 100 + 1000) << "Threads " << threads << " against " << one << " on one";
+    }
+}
+
 // A playing level is calibrated on one thread: with "Threads" at 4 it searches on one
 // thread, within the budget of its rating (1350: at most 1600 nodes and 30% more, plus the
 // polls' step), as at 1.
