@@ -24,6 +24,12 @@ bool any_starts_with(const std::vector<std::string>& lines, const std::string& p
     return false;
 }
 
+bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& line : lines)
+        if (line == text) return true;
+    return false;
+}
+
 std::vector<std::string> clock_free_lines(const std::vector<std::string>& lines,
                                           const std::vector<std::string>& kinds) {
     static const std::regex clock_figures(" (time|nps|cpuload) [0-9]+");

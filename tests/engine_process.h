@@ -51,6 +51,8 @@ RunResult run_binary(const std::string& path, const std::vector<std::string>& ar
 long long now_ms();
 bool starts_with(const std::string& s, const std::string& prefix);
 bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix);
+// Whether one of the lines is exactly `text`.
+bool has_line(const std::vector<std::string>& lines, const std::string& text);
 // For comparing two searches: the lines that start with one of `kinds`, without the
 // figures that depend on the clock (time, nps, cpuload).
 std::vector<std::string> clock_free_lines(const std::vector<std::string>& lines,

@@ -20,12 +20,6 @@ std::vector<std::string> startup_lines(const std::string& library_path) {
     return r.out;
 }
 
-bool has_line(const std::vector<std::string>& lines, const std::string& text) {
-    for (const auto& l : lines)
-        if (l == text) return true;
-    return false;
-}
-
 struct ToolEval {
     std::vector<std::string> out;
     int score = 0;

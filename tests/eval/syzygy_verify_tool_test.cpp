@@ -13,11 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 const std::string TABLES = std::string(CORVANE_TEST_DATA) + "/syzygy";
 
-bool has_line(const RunResult& r, const std::string& text) {
-    for (const std::string& l : r.out)
-        if (l == text) return true;
-    return false;
-}
 
 TEST(SyzygyVerifyTool, NamesEachDamagedFile) {
     RunResult good = run_binary(CORVANE_TOOL, {"tb", "verify", TABLES, "--threads", "2"}, "");
@@ -43,10 +38,10 @@ TEST(SyzygyVerifyTool, NamesEachDamagedFile) {
     fs::resize_file(dir / "KQvK.rtbw", 100);
     RunResult bad = run_binary(CORVANE_TOOL, {"tb", "verify", dir.string() + ":" + dir.string() + "/missing"}, "");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(has_line(bad, (dir / "KPvK.rtbw").string() + ": damaged, checksum does not match"));
-    EXPECT_TRUE(has_line(bad, (dir / "KPvK.rtbz").string() + ": damaged, checksum does not match"));
-    EXPECT_TRUE(has_line(bad, (dir / "KQvK.rtbw").string() + ": damaged, its size 100 is not that of a table file"));
-    EXPECT_TRUE(has_line(bad, dir.string() + "/missing: no such folder"));
+    EXPECT_TRUE(has_line(bad.out, (dir / "KPvK.rtbw").string() + ": damaged, checksum does not match"));
+    EXPECT_TRUE(has_line(bad.out, (dir / "KPvK.rtbz").string() + ": damaged, checksum does not match"));
+    EXPECT_TRUE(has_line(bad.out, (dir / "KQvK.rtbw").string() + ": damaged, its size 100 is not that of a table file"));
+    EXPECT_TRUE(has_line(bad.out, dir.string() + "/missing: no such folder"));
     ASSERT_FALSE(bad.out.empty());
     EXPECT_EQ(bad.out.back().rfind("tb verify: 4 files, 0.0 MB, 3 damaged, ", 0), 0u) << bad.out.back();
     fs::remove_all(dir);

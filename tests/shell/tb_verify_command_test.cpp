@@ -15,12 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 const std::string TABLES = std::string(CORVANE_TEST_DATA) + "/syzygy";
 
-bool has_line(const RunResult& r, const std::string& text) {
-    for (const std::string& l : r.out)
-        if (l == text) return true;
-    return false;
-}
-
 }  // namespace
 
 // Intact tables pass; a copy with one flipped byte and one truncated file names both, and
@@ -48,8 +42,8 @@ TEST(TbVerifyCommand, PassesIntactTablesAndNamesDamagedOnes) {
     fs::resize_file(dir / "KPvK.rtbz", fs::file_size(dir / "KPvK.rtbz") - 64);
     RunResult bad = run_binary(CORVANE_ENGINE, {"tb", "verify", dir.string()}, "");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(has_line(bad, (dir / "KPvK.rtbw").string() + ": damaged, checksum does not match"));
-    EXPECT_TRUE(has_line(bad, (dir / "KPvK.rtbz").string() + ": damaged, checksum does not match"));
+    EXPECT_TRUE(has_line(bad.out, (dir / "KPvK.rtbw").string() + ": damaged, checksum does not match"));
+    EXPECT_TRUE(has_line(bad.out, (dir / "KPvK.rtbz").string() + ": damaged, checksum does not match"));
     ASSERT_EQ(bad.out.size(), 3u) << "two damaged files and the summary";
     EXPECT_EQ(bad.out.back().rfind("tb verify: 3 files, 0.0 MB, 2 damaged, ", 0), 0u) << bad.out.back();
     fs::remove_all(dir);
