@@ -8,6 +8,7 @@
 #include "search/poll.h"
 #include "search/score.h"
 #include "search/tt.h"
+#include "search/threads.h"
 #include "search/worker.h"
 
 // ---------------------------------------------------------------------------
