@@ -7,10 +7,14 @@
 //         table each time), the engine's own time of the depth's last line; per position
 //         the ratio to the first count, then the median ratio
 //   stop  milliseconds from "stop" to "bestmove" during "go infinite", repeated
+//   copies nodes per second of N one-thread engines searching at once (separate processes,
+//         so nothing is shared but the machine), against one alone: what the machine allows
+//         the threads' speed-up to reach (any UCI engine)
 // Usage (from the top directory, after `make build` and `npm ci` in tools/match):
 //   node tools/match/threads-bench.js nps  [-engine PATH] [-threads 1,2,4,8] [-movetime MS]
 //   node tools/match/threads-bench.js ttd  [-engine PATH] [-threads 1,4] [-depth D] [-hash MB]
 //   node tools/match/threads-bench.js stop [-engine PATH] [-threads 8] [-repeat N]
+//   node tools/match/threads-bench.js copies [-engine PATH] [-copies 8] [-movetime MS]
 // Figures depend on the machine's load: quote them with `uptime`.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -153,10 +157,34 @@ async function run_stop(args) {
               `max ${Math.max(...delays).toFixed(1)} ms`);
 }
 
+// Each position searched by one engine alone, then by `copies` engines at once.
+async function run_copies(args) {
+  const copies = Number(args.copies ?? 8);
+  const movetime = Number(args.movetime ?? 5000);
+  const engines = [];
+  for (let i = 0; i < copies; i++) engines.push(await engine_with(args, 1));
+  const last_nps = (lines) => Number(lines.filter((l) => /^info .* nps \d+/.test(l)).pop().match(/ nps (\d+)/)[1]);
+  const alone = [], together = [];
+  for (const fen of middlegames) {
+    alone.push(last_nps(await search(engines[0], fen, `go movetime ${movetime}`, movetime + 30000)));
+    const all = await Promise.all(engines.map((e) => search(e, fen, `go movetime ${movetime}`, movetime + 30000)));
+    together.push(all.map(last_nps));
+  }
+  for (const e of engines) await e.quit();
+  console.log(`| position | one engine alone, nps | ${copies} at once: median, lowest, highest nps | median / alone |`);
+  console.log('| --- | --- | --- | --- |');
+  middlegames.forEach((_, i) => {
+    const t = together[i];
+    const m = Math.round(median(t));
+    console.log(`| ${i + 1} | ${alone[i].toLocaleString('en')} | ${m.toLocaleString('en')}, ${Math.min(...t).toLocaleString('en')}, ` +
+                `${Math.max(...t).toLocaleString('en')} | ${(m / alone[i]).toFixed(3)} |`);
+  });
+}
+
 const args = parse_args(process.argv.slice(2));
-const modes = { nps: run_nps, ttd: run_ttd, stop: run_stop };
+const modes = { nps: run_nps, ttd: run_ttd, stop: run_stop, copies: run_copies };
 if (!modes[args.mode]) {
-  console.error('usage: threads-bench.js nps|ttd|stop [-engine PATH] [-threads LIST] [-movetime MS] [-depth D] [-hash MB] [-repeat N]');
+  console.error('usage: threads-bench.js nps|ttd|stop|copies [-engine PATH] [-threads LIST] [-movetime MS] [-depth D] [-hash MB] [-repeat N] [-copies N]');
   process.exit(2);
 }
 await modes[args.mode](args);
