@@ -24,8 +24,9 @@ int search_pool_size();
 void search_pool_run(int count, void (*fn)(int index, int count, void* context), void* context);
 // The worker of thread `index` (0: the main thread's, search_main).
 SearchWorker* search_pool_worker(int index);
-// Starts fn(index, count, context) on helpers 1 .. count - 1 and returns at once; the caller
-// runs its own part, then search_pool_wait waits until every helper has returned.
+// Starts fn(index, count, context) on helpers 1 .. count - 1 (count from 2 to the pool's size)
+// and returns at once; the caller runs its own part, then search_pool_wait waits until every
+// helper has returned.
 void search_pool_start(int count, void (*fn)(int index, int count, void* context), void* context);
 void search_pool_wait();
 
