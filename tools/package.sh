@@ -16,7 +16,6 @@ out=$build/packages
 mkdir -p "$build"
 bash "$root/tools/install-deps.sh" package
 
-want=$(tr -d '[:space:]' <"$root/bench-signature")
 for arch in x86-64 x86-64-v3; do
     dir=$build/release-$arch
     echo "package: the engine for $arch"
@@ -28,10 +27,8 @@ for arch in x86-64 x86-64-v3; do
         echo "package: bench signature of $arch not checked: this processor lacks AVX2"
         continue
     fi
-    got=$("$dir/corvane_tool" bench </dev/null | sed -n 's/^bench nodes \([0-9]*\) .*/\1/p')
-    [ "$got" = "$want" ] ||
-        { echo "package: the $arch engine searched ${got:-nothing} bench nodes, bench-signature says $want" >&2; exit 1; }
-    echo "package: $arch bench signature $got"
+    echo "package: $arch bench signature"
+    bash "$root/tools/check-signature.sh" "$dir/corvane_tool" || exit 1
 done
 
 echo "package: the Windows executables"

@@ -150,7 +150,6 @@ bool sizes_read(Reader* r, TbPairs* d) {
     // to 64 bits, lies in base[l] .. base[l - 1] - 1; base[max_len] is 0, which ends the
     // length search of every code.
     const int min_len = d->min_len;
-    d->lowest_sym = r->at;
     if (!r->has(2 * size_t(max_len - min_len + 1))) return false;
     const uint8_t* lowest = r->data + r->at;
     d->base.assign(size_t(max_len) + 1, 0);

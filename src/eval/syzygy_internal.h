@@ -45,7 +45,8 @@ void tb_position_clear(TbPosition* pos);
 void tb_position_put(TbPosition* pos, int square, uint8_t code);
 // Pseudo-legal moves: every move, or captures (with promotions by capture) only.
 void tb_generate(const TbPosition* pos, TbMoveList* list, bool captures_only);
-// The position after a move; false (after untouched) when it leaves the mover's king attacked.
+// The position after a move; false when it leaves the mover's king attacked (after then holds
+// no position to use).
 bool tb_make(const TbPosition* pos, TbMove move, TbPosition* after);
 bool tb_in_check(const TbPosition* pos);
 bool tb_has_legal_move(const TbPosition* pos);
@@ -65,7 +66,7 @@ struct TbPairs {
     uint8_t single_value;
     uint8_t min_len;
     uint64_t block_size, span, sparse_count, blocks, block_lengths;
-    size_t lowest_sym, btree, sparse, block_length, data;  // offsets in the file
+    size_t btree, sparse, block_length, data;  // offsets in the file
     uint32_t symbols;
     std::vector<uint64_t> base;     // canonical code bounds by code length
     std::vector<uint16_t> lowest;   // the first symbol of each code length
@@ -113,6 +114,7 @@ int tb_decompress(const TbFile* file, const TbPairs* d, uint64_t index);
 bool tb_groups_set(const TbTable* table, TbPairs* d, const int order[2], int file);
 // Result codes of a table probe.
 enum TbProbe : int { TB_FAIL = 0, TB_OK = 1, TB_CHANGE_STM = -1, TB_ZEROING = 2 };
-// Raw value of a position (of this material code) in a table (WDL 0..4 as stored; DTZ as stored and mapped by wdl);
+// Value of a position (of this material code) in a table: WDL -2..2 (stored as 0..4), or DTZ
+// as stored and mapped by wdl;
 // *state gets TB_FAIL, TB_OK or (DTZ) TB_CHANGE_STM.
 int tb_table_value(TbTable* table, const TbPosition* pos, uint32_t material, bool dtz, int wdl, TbProbe* state);

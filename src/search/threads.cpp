@@ -145,6 +145,13 @@ void wake_line_waiters() {
     platform_monitor_unlock(&shared.line_monitor);
 }
 
+// Some thread has completed a line: the first time, helpers waiting for it are woken. (The
+// main thread's first line may be that of MultiPV line 1 and reach here through its poll.)
+void note_line_completed() {
+    if (shared.any_line_completed.exchange(true, std::memory_order_relaxed)) return;
+    if (helper_start.wait_for_line) wake_line_waiters();
+}
+
 // The pool's job on helper `index`.
 void helper_search(int index, int, void*) {
     SearchWorker* w = search_pool_worker(index);
@@ -189,7 +196,7 @@ void worker_publish_completed(SearchWorker* w, int depth) {
     w->completed_seldepth = w->max_ply;
     w->completed_depth.store(depth, std::memory_order_relaxed);
     platform_monitor_unlock(&w->result_lock);
-    shared.any_line_completed.store(true, std::memory_order_relaxed);
+    note_line_completed();
     int known = shared.helper_depth_done.load(std::memory_order_relaxed);
     while (depth > known && !shared.helper_depth_done.compare_exchange_weak(known, depth, std::memory_order_relaxed)) {
     }
@@ -238,7 +245,7 @@ void search_helpers_publish_limits(SearchWorker* w) {
     shared.main_poll_ms.store(platform_wall_ms(), std::memory_order_relaxed);
     shared.deadline_ms.store(deadline, std::memory_order_relaxed);
     shared.target_ms.store(target, std::memory_order_relaxed);
-    if (w->line_completed) shared.any_line_completed.store(true, std::memory_order_relaxed);
+    if (w->line_completed) note_line_completed();
 }
 
 bool search_helpers_line_completed() {
@@ -287,11 +294,7 @@ int search_helpers_take_result(MultiPvSlot* slot, int* seldepth) {
 
 int search_helpers_start(int threads, const Board* root, const MoveList* root_moves) {
     main_view.running = 0;
-    main_view.counted = 0;
-    shared.helper_nodes.store(0, std::memory_order_relaxed);
-    shared.helper_tablebase_hits.store(0, std::memory_order_relaxed);
-    if (threads < 1) threads = 1;
-    if (threads > THREADS_MAX) threads = THREADS_MAX;
+    search_helpers_forget();
     const int pool_size = search_pool_size();
     const int count = threads < pool_size ? threads : pool_size;
     if (count <= 1) return 1;
@@ -340,10 +343,7 @@ void search_helpers_forget() {
 
 void search_helpers_depth_done(int depth) {
     shared.main_depth_done.store(depth, std::memory_order_relaxed);
-    if (helper_start.wait_for_line && !shared.any_line_completed.load(std::memory_order_relaxed)) {
-        shared.any_line_completed.store(true, std::memory_order_relaxed);
-        wake_line_waiters();
-    }
+    note_line_completed();
 }
 
 void search_helpers_stop() {

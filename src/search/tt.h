@@ -26,8 +26,8 @@ struct TransTable {
     int generation;         // 0..15
     int generation_age[16]; // age of an entry stamped with generation d
     // Entries taken or refreshed in this generation, as counted so far: each search thread
-    // counts its own and adds them in at its polls (and the main thread before each hashfull
-    // line), so that no probe or store writes a line every thread shares.
+    // counts its own and adds them in (a helper at its polls and at its end, the main thread
+    // before each hashfull line), so that no probe or store writes a line every thread shares.
     std::atomic<int> used;
 };
 

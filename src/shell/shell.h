@@ -2,6 +2,8 @@
 // drives the search and the book; nothing below it includes this header.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/base.h"
 
@@ -101,3 +103,5 @@ int bench_command(int argc, char** argv);
 // status: 0; 1 when a file is damaged, a folder is missing or no file is found; 2, with
 // "usage: <program> ..." on standard error, for bad arguments.
 int tb_verify_command(int argc, char** argv, const char* program);
+// The folders of a "SyzygyPath"-style list, in order, empty names left out.
+std::vector<std::string> tb_folder_list(const std::string& list);

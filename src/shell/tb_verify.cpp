@@ -1,7 +1,8 @@
 // tb verify: checks every Syzygy file of a folder list against the checksum embedded at its
 // end. In the engine itself (`corvane_x64 tb verify`) so that users of the packages, which
-// carry no corvane_tool, can check downloaded tables; corvane_tool calls the same code. Files are read in 16 MB pieces (the checksum's own chunks), so any
-// file size works on any build; the pieces of all files are shared out over threads.
+// carry no corvane_tool, can check downloaded tables; corvane_tool calls the same code.
+// Files are read in 16 MB pieces (the checksum's own chunks), so any file size works on any
+// build; the pieces of all files are shared out over threads.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char PATH_SEPARATOR = PLATFORM_PATH_SEPARATOR;
-
 enum FileState { FILE_GOOD, FILE_UNREADABLE, FILE_BAD_SIZE, FILE_MISMATCH };
 
 struct TableFile {
@@ -41,18 +40,6 @@ struct Piece {
     uint64_t chunk;
 };
 
-std::vector<std::string> split_path(const std::string& list) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = list.find(PATH_SEPARATOR, start);
-        const std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!folder.empty()) out.push_back(folder);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
-}
 
 bool table_extension(const fs::path& path) {
     const std::string ext = path.extension().string();
@@ -107,7 +94,7 @@ int run_verify(int argc, char** argv, const char* program) {
 
     std::vector<std::unique_ptr<TableFile>> files;
     int missing_folders = 0;
-    for (const std::string& folder : split_path(argv[1])) {
+    for (const std::string& folder : tb_folder_list(argv[1])) {
         std::error_code error;
         fs::directory_iterator it(folder, error);
         if (error) {
@@ -199,3 +186,16 @@ int run_verify(int argc, char** argv, const char* program) {
 }  // namespace
 
 int tb_verify_command(int argc, char** argv, const char* program) { return run_verify(argc, argv, program); }
+
+std::vector<std::string> tb_folder_list(const std::string& list) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = list.find(PLATFORM_PATH_SEPARATOR, start);
+        const std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty()) out.push_back(folder);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}

@@ -18,14 +18,13 @@
 #include "board/board.h"
 #include "eval/syzygy.h"
 #include "platform/platform.h"
+#include "shell/shell.h"
 #include "tb.h"
 #include "tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char PATH_SEPARATOR = PLATFORM_PATH_SEPARATOR;
 
 // One man of a table: colour and FEN letter (upper case white).
 struct Man {
@@ -445,10 +444,7 @@ Counts census_table(const Table& table) {
 
 std::vector<std::string> tables_in(const std::string& list) {
     std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = list.find(PATH_SEPARATOR, start);
-        const std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (const std::string& folder : tb_folder_list(list)) {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(folder, error)) {
             if (entry.path().extension() != ".rtbw") continue;
@@ -456,8 +452,6 @@ std::vector<std::string> tables_in(const std::string& list) {
             Table t;
             if (parse_table(stem, &t) && fs::exists(fs::path(folder) / (stem + ".rtbz"))) out.push_back(stem);
         }
-        if (end == std::string::npos) break;
-        start = end + 1;
     }
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;

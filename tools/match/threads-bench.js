@@ -72,6 +72,10 @@ async function search(e, fen, go, timeout_ms) {
   return lines;
 }
 
+// The speed on the engine's last line with one: Corvane's progress line, or another engine's
+// info line.
+const last_nps = (lines) => Number(lines.filter((l) => /^info .* nps \d+/.test(l)).pop().match(/ nps (\d+)/)[1]);
+
 async function run_nps(args) {
   const counts = (args.threads ?? '1,2,4,8').split(',').map(Number);
   const movetime = Number(args.movetime ?? 5000);
@@ -81,9 +85,7 @@ async function run_nps(args) {
     const nps = [];
     for (const fen of middlegames) {
       const lines = await search(e, fen, `go movetime ${movetime}`, movetime + 30000);
-      // The engine's last line with a speed: Corvane's progress line, or another engine's info line.
-      const progress = lines.filter((l) => /^info .* nps \d+/.test(l)).pop();
-      nps.push(Number(progress.match(/ nps (\d+)/)[1]));
+      nps.push(last_nps(lines));
     }
     await e.quit();
     rows.push({ threads, nps });
@@ -163,7 +165,6 @@ async function run_copies(args) {
   const movetime = Number(args.movetime ?? 5000);
   const engines = [];
   for (let i = 0; i < copies; i++) engines.push(await engine_with(args, 1));
-  const last_nps = (lines) => Number(lines.filter((l) => /^info .* nps \d+/.test(l)).pop().match(/ nps (\d+)/)[1]);
   const alone = [], together = [];
   for (const fen of middlegames) {
     alone.push(last_nps(await search(engines[0], fen, `go movetime ${movetime}`, movetime + 30000)));
