@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/board.h"
 #include "eval/syzygy_internal.h"
 
 namespace {
@@ -184,7 +185,7 @@ int tb_table_value(TbTable* table, const TbPosition* pos, uint32_t material, boo
     if (table->has_pawns) {
         const uint8_t pawn = uint8_t(file->parts[0][0].pieces[0] ^ flip_colour);
         lead = pos->by_colour[pawn >> 3] & pos->by_type[TB_PAWN];
-        for (uint64_t b = lead; b != 0 && size < SYZYGY_MEN_MAX; b &= b - 1) squares[size++] = __builtin_ctzll(b) ^ flip_squares;
+        for (uint64_t b = lead; b != 0 && size < SYZYGY_MEN_MAX; b &= b - 1) squares[size++] = bit_first(b) ^ flip_squares;
         lead_count = size;
         if (lead_count == 0) return *state = TB_FAIL, 0;
         int best = 0;
@@ -200,7 +201,7 @@ int tb_table_value(TbTable* table, const TbPosition* pos, uint32_t material, boo
 
     for (uint64_t b = (pos->by_colour[0] | pos->by_colour[1]) & ~lead; b != 0; b &= b - 1) {
         if (size >= SYZYGY_MEN_MAX) return *state = TB_FAIL, 0;
-        const int s = __builtin_ctzll(b);
+        const int s = bit_first(b);
         squares[size] = s ^ flip_squares;
         pieces[size++] = uint8_t(pos->piece[s] ^ flip_colour);
     }

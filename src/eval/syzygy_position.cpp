@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "board/board.h"
 #include "eval/syzygy_internal.h"
 
 namespace {
@@ -41,14 +42,11 @@ constexpr Attacks attacks_build() {
 }
 constexpr Attacks attacks = attacks_build();
 
-inline int lowest(uint64_t b) { return __builtin_ctzll(b); }
-inline int highest(uint64_t b) { return 63 - __builtin_clzll(b); }
-
 inline uint64_t ray(int d, int square, uint64_t occupied) {
     const uint64_t r = attacks.ray[d][square];
     const uint64_t blockers = r & occupied;
     if (blockers == 0) return r;
-    return r ^ attacks.ray[d][d < 4 ? lowest(blockers) : highest(blockers)];
+    return r ^ attacks.ray[d][d < 4 ? bit_first(blockers) : bit_last(blockers)];
 }
 inline uint64_t rook_attacks(int square, uint64_t occupied) {
     return ray(0, square, occupied) | ray(1, square, occupied) | ray(4, square, occupied) | ray(5, square, occupied);
@@ -115,13 +113,13 @@ constexpr std::array<uint32_t, 16> material_step = [] {
 uint32_t tb_material(const TbPosition* pos) {
     uint32_t key = 0;
     for (uint64_t rest = pos->by_colour[0] | pos->by_colour[1]; rest != 0; rest &= rest - 1)
-        key += material_step[pos->piece[lowest(rest)]];
+        key += material_step[pos->piece[bit_first(rest)]];
     return key;
 }
 
 bool tb_in_check(const TbPosition* pos) {
     const uint64_t king = pos->by_colour[pos->turn] & pos->by_type[TB_KING];
-    return king != 0 && attacked(pos, lowest(king), pos->turn ^ 1);
+    return king != 0 && attacked(pos, bit_first(king), pos->turn ^ 1);
 }
 
 void tb_generate(const TbPosition* pos, TbMoveList* list, bool captures_only) {
@@ -131,7 +129,7 @@ void tb_generate(const TbPosition* pos, TbMoveList* list, bool captures_only) {
     const uint64_t occupied = own | theirs;
     const uint64_t targets = captures_only ? theirs : ~own;
     for (uint64_t rest = own; rest != 0; rest &= rest - 1) {
-        const int from = lowest(rest);
+        const int from = bit_first(rest);
         const int type = pos->piece[from] & 7;
         uint64_t to_set = 0;
         switch (type) {
@@ -146,7 +144,7 @@ void tb_generate(const TbPosition* pos, TbMoveList* list, bool captures_only) {
                         add(list, from, two, 0, TB_MOVE_PAWN | TB_MOVE_DOUBLE);
                 }
                 for (uint64_t hits = attacks.pawn[us][from] & theirs; hits != 0; hits &= hits - 1)
-                    add_pawn(list, from, lowest(hits), TB_MOVE_PAWN | TB_MOVE_CAPTURE);
+                    add_pawn(list, from, bit_first(hits), TB_MOVE_PAWN | TB_MOVE_CAPTURE);
                 if (pos->ep >= 0 && (attacks.pawn[us][from] & bit(pos->ep)))
                     add(list, from, pos->ep, 0, TB_MOVE_PAWN | TB_MOVE_CAPTURE | TB_MOVE_EP);
                 continue;
@@ -158,7 +156,7 @@ void tb_generate(const TbPosition* pos, TbMoveList* list, bool captures_only) {
             default: to_set = attacks.king[from]; break;
         }
         for (uint64_t hits = to_set & targets; hits != 0; hits &= hits - 1) {
-            const int to = lowest(hits);
+            const int to = bit_first(hits);
             add(list, from, to, 0, (theirs & bit(to)) ? TB_MOVE_CAPTURE : 0);
         }
     }
@@ -175,7 +173,7 @@ bool tb_make(const TbPosition* pos, TbMove move, TbPosition* after) {
     after->zeroed = (move.flags & (TB_MOVE_CAPTURE | TB_MOVE_PAWN)) != 0;
     after->turn = pos->turn ^ 1;
     const uint64_t king = after->by_colour[pos->turn] & after->by_type[TB_KING];
-    return king != 0 && !attacked(after, lowest(king), after->turn);
+    return king != 0 && !attacked(after, bit_first(king), after->turn);
 }
 
 bool tb_has_legal_move(const TbPosition* pos) {
